@@ -1,0 +1,171 @@
+#include "display/GameObject.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/Clock.h"
+
+GameObject::GameObject(const std::string& name, int x, int y, int w, int h, int renderOrder,
+                       bool active) {
+  Set("name", name);
+  Set("x", x);
+  Set("y", y);
+  Set("w", w);
+  Set("h", h);
+  Set("renderOrder", renderOrder);
+  Set("active", active);
+  Set("alignX", 0);
+  Set("alignY", 0);
+  Set("dispose", false);
+  Set("angle", 0);
+  Set<uint8_t>("r", 0);
+  Set<uint8_t>("g", 0);
+  Set<uint8_t>("b", 0);
+  Set<uint8_t>("a", 255);
+  Set("scaleX", 1.0f);
+  Set("scaleY", 1.0f);
+  Set("xOffset", 0);
+  Set("yOffset", 0);
+  Set("paused", false);
+  for (auto& slot : animations) slot = Animation{};
+}
+
+GameObject::~GameObject() { printf("GameObject destructor called\n"); }
+
+void GameObject::Update(uint32_t ticks) {
+  for (auto& slot : animations) {
+    if (slot.lval.empty() || slot.skip) continue;
+    if (static_cast<int32_t>(ticks - slot.startTime) < 0) return;
+    if (Get<bool>("paused")) {
+      // Held: the start moves with the pause, but never past the end.
+      uint32_t left = slot.endTime - slot.startTime;
+      slot.startTime += left < 10 ? left : 10;
+      continue;
+    }
+    uint32_t span = slot.endTime - slot.startTime;
+    float p = span == 0 ? 1.0f
+                        : static_cast<float>(ticks - slot.startTime) / static_cast<float>(span);
+    if (p >= 1.0f) {
+      Set(slot.lval, static_cast<int>(slot.endVal));
+      slot.lval.clear();
+      if (slot.doneFlag) {
+        *slot.doneFlag = false;
+        slot.doneFlag = nullptr;
+      }
+      return;
+    }
+    if (slot.func != LerpFunc::Step) {
+      int32_t delta = static_cast<int32_t>(static_cast<uint32_t>(slot.endVal) -
+                                           static_cast<uint32_t>(slot.startVal));
+      float v = static_cast<float>(slot.startVal) +
+                Interpolate(slot.func, p) * static_cast<float>(delta);
+      Set(slot.lval, static_cast<int>(v));
+    }
+  }
+}
+
+void GameObject::Render(SDL_Renderer*) { dirty = false; }
+
+bool GameObject::AddAnimation(const std::string& lval, int startVal, int endVal, float delay,
+                              LerpFunc func, int duration) {
+  if (static_cast<uint32_t>(func) >= kLerpFuncCount) {
+    fprintf(stderr, "Refused animation of %s: unknown easing %u\n", lval.c_str(),
+            static_cast<unsigned>(func));
+    return false;
+  }
+  double delayMs = std::isfinite(delay) ? std::floor(static_cast<double>(delay) * 1000.0) : 0.0;
+  uint32_t start = Clock::Now() + static_cast<uint32_t>(static_cast<int64_t>(delayMs));
+  TruncateAnimations(lval, start, startVal);
+  Animation& slot = FreeAnimationSlot();
+  slot.lval = lval;
+  slot.startVal = startVal;
+  slot.endVal = endVal;
+  slot.func = func;
+  slot.startTime = start;
+  slot.endTime = start + static_cast<uint32_t>(duration) * 1000u;
+  slot.skip = false;
+  return true;
+}
+
+void GameObject::Animate(const std::string& lval, int startVal, int endVal, LerpFunc func,
+                         int duration) {
+  AddAnimation(lval, startVal, endVal, 0.0f, func, duration);
+}
+
+void GameObject::AnimateTo(const std::string& lval, int endVal, LerpFunc func, int duration) {
+  AddAnimation(lval, Get<int>(lval), endVal, 0.0f, func, duration);
+}
+
+void GameObject::AnimateDelta(const std::string& lval, int delta, LerpFunc func, int duration) {
+  int v = Get<int>(lval);
+  AddAnimation(lval, v, static_cast<int>(static_cast<uint32_t>(v) + static_cast<uint32_t>(delta)),
+               0.0f, func, duration);
+}
+
+void GameObject::AnimateTint(SDL_Color, LerpFunc, int) {}
+
+void GameObject::StopAnimations() {
+  for (auto& slot : animations) slot.lval.clear();
+}
+
+Animation& GameObject::FreeAnimationSlot() {
+  for (auto& slot : animations)
+    if (slot.lval.empty()) return slot;
+  // All in use: the new animation lands in a record that nothing advances.
+  static Animation* spare = new Animation();
+  return *spare;
+}
+
+void GameObject::TruncateAnimations(const std::string& lval, uint32_t newStart, int newStartVal) {
+  for (auto& slot : animations) {
+    if (slot.lval.empty() || slot.lval != lval) continue;
+    if (static_cast<int32_t>(newStart - slot.endTime) < 0) {
+      slot.endTime = newStart;
+      slot.endVal = newStartVal;
+    }
+    if (static_cast<int32_t>(slot.startTime - newStart) >= 0 ||
+        static_cast<int32_t>(slot.startTime - slot.endTime) >= 0)
+      slot.lval.clear();
+  }
+}
+
+float GameObject::Interpolate(LerpFunc func, float x) {
+  switch (func) {
+    case LerpFunc::Linear:
+      return x;
+    case LerpFunc::EaseOutQuad:
+      return -x * (x - 2.0f);
+    case LerpFunc::EaseOutCubic: {
+      float t = x - 1.0f;
+      return t * t * t + 1.0f;
+    }
+    case LerpFunc::EaseInQuad:
+      return x * x;
+    case LerpFunc::EaseInCubic:
+      return x * x * x;
+    case LerpFunc::EaseInOutQuad: {
+      float t = x / 0.5f;
+      if (t < 1.0f) return 0.5f * t * t;
+      t = t - 1.0f;
+      return -0.5f * ((t - 2.0f) * t - 1.0f);
+    }
+    case LerpFunc::EaseOutBounce: {
+      const double k = 7.5625;
+      double d = x;
+      if (d < 1 / 2.75) return static_cast<float>(k * d * d);
+      if (d < 2 / 2.75) {
+        double t = static_cast<float>(d - 1.5 / 2.75);
+        return static_cast<float>(k * t * t + 0.75);
+      }
+      if (d < 2.5 / 2.75) {
+        double t = static_cast<float>(d - 2.25 / 2.75);
+        return static_cast<float>(k * t * t + 0.9375);
+      }
+      double t = static_cast<float>(d - 2.625 / 2.75);
+      return static_cast<float>(k * t * t + 0.984375);
+    }
+    case LerpFunc::Step:
+      break;
+  }
+  return x;
+}
