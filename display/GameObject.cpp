@@ -1,9 +1,11 @@
 #include "display/GameObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "core/Clock.h"
+#include "display/JsonFields.h"
 
 GameObject::GameObject(const std::string& name, int x, int y, int w, int h, int renderOrder,
                        bool active) {
@@ -32,11 +34,14 @@ GameObject::GameObject(const std::string& name, int x, int y, int w, int h, int 
 
 GameObject::~GameObject() { printf("GameObject destructor called\n"); }
 
-void GameObject::Update(uint32_t ticks) {
+void GameObject::Update(uint32_t ticks) { ScanAnimations(ticks, true); }
+
+bool GameObject::ScanAnimations(uint32_t ticks, bool honourPause,
+                                const std::function<void()>& beforeCompletion) {
   for (auto& slot : animations) {
     if (slot.lval.empty() || slot.skip) continue;
-    if (static_cast<int32_t>(ticks - slot.startTime) < 0) return;
-    if (Get<bool>("paused")) {
+    if (static_cast<int32_t>(ticks - slot.startTime) < 0) return false;
+    if (honourPause && Get<bool>("paused")) {
       // Held: the start moves with the pause, but never past the end.
       uint32_t left = slot.endTime - slot.startTime;
       slot.startTime += left < 10 ? left : 10;
@@ -46,13 +51,14 @@ void GameObject::Update(uint32_t ticks) {
     float p = span == 0 ? 1.0f
                         : static_cast<float>(ticks - slot.startTime) / static_cast<float>(span);
     if (p >= 1.0f) {
+      if (beforeCompletion) beforeCompletion();
       Set(slot.lval, static_cast<int>(slot.endVal));
       slot.lval.clear();
       if (slot.doneFlag) {
         *slot.doneFlag = false;
         slot.doneFlag = nullptr;
       }
-      return;
+      return false;
     }
     if (slot.func != LerpFunc::Step) {
       int32_t delta = static_cast<int32_t>(static_cast<uint32_t>(slot.endVal) -
@@ -62,6 +68,7 @@ void GameObject::Update(uint32_t ticks) {
       Set(slot.lval, static_cast<int>(v));
     }
   }
+  return true;
 }
 
 void GameObject::Render(SDL_Renderer*) { dirty = false; }
@@ -100,6 +107,96 @@ void GameObject::AnimateDelta(const std::string& lval, int delta, LerpFunc func,
   int v = Get<int>(lval);
   AddAnimation(lval, v, static_cast<int>(static_cast<uint32_t>(v) + static_cast<uint32_t>(delta)),
                0.0f, func, duration);
+}
+
+namespace {
+// Members an animation command reads besides "func" and "duration".
+enum CommandMember : unsigned {
+  kLval = 1,
+  kStartVal = 2,
+  kEndVal = 4,
+  kDelta = 8,
+  kDelay = 16,
+  kColor = 32,
+};
+
+enum class CommandOp { Full, Animate, To, Delta, Tint };
+
+const struct {
+  const char* name;
+  CommandOp op;
+  unsigned members;
+} kCommands[] = {
+    {"animate_full", CommandOp::Full, kLval | kStartVal | kEndVal | kDelay},
+    {"animate", CommandOp::Animate, kLval | kStartVal | kEndVal},
+    {"animate_to", CommandOp::To, kLval | kEndVal},
+    {"animate_delta", CommandOp::Delta, kLval | kDelta},
+    {"animate_tint", CommandOp::Tint, kColor},
+};
+
+constexpr double kValueLimit = 1 << 30;
+constexpr double kLongestSeconds = 3600;
+}  // namespace
+
+void GameObject::Invoke(const nlohmann::json& command) {
+  if (!command.contains("func_name")) return;
+  std::string name = JsonFields::String(command, "func_name");
+  auto it = std::find_if(std::begin(kCommands), std::end(kCommands),
+                         [&](const auto& c) { return name == c.name; });
+  if (it == std::end(kCommands)) return;
+  auto uses = [&](unsigned member) { return (it->members & member) != 0; };
+  auto whole = [&](unsigned member, const char* key) {
+    return uses(member) ? JsonFields::Whole(command, key) : 0.0;
+  };
+
+  std::string lval = uses(kLval) ? JsonFields::String(command, "lval") : "";
+  double startVal = whole(kStartVal, "start_val");
+  double endVal = whole(kEndVal, "end_val");
+  double delta = whole(kDelta, "delta");
+  double delay = uses(kDelay) ? JsonFields::Number(command, "delay") : 0.0;
+  SDL_Color colour = uses(kColor) ? JsonFields::Colour(command, "color") : SDL_Color{};
+  double func = JsonFields::Whole(command, "func");
+  double duration = JsonFields::Whole(command, "duration");
+
+  const struct {
+    const char* key;
+    double value, low, high;
+  } ranges[] = {
+      {"func", func, 0, kLerpFuncCount - 1},
+      {"duration", duration, 0, kLongestSeconds},
+      {"delay", delay, 0, kLongestSeconds},
+      {"start_val", startVal, -kValueLimit, kValueLimit},
+      {"end_val", endVal, -kValueLimit, kValueLimit},
+      {"delta", delta, -kValueLimit, kValueLimit},
+  };
+  for (const auto& r : ranges) {
+    if (r.value < r.low || r.value > r.high) {
+      fprintf(stderr, "Refused %s on %s: \"%s\" out of range\n", name.c_str(),
+              TryGet<std::string>("name").value_or("?").c_str(), r.key);
+      return;
+    }
+  }
+
+  auto easing = static_cast<LerpFunc>(static_cast<uint32_t>(func));
+  int seconds = static_cast<int>(duration);
+  switch (it->op) {
+    case CommandOp::Full:
+      AddAnimation(lval, static_cast<int>(startVal), static_cast<int>(endVal),
+                   static_cast<float>(delay), easing, seconds);
+      break;
+    case CommandOp::Animate:
+      Animate(lval, static_cast<int>(startVal), static_cast<int>(endVal), easing, seconds);
+      break;
+    case CommandOp::To:
+      AnimateTo(lval, static_cast<int>(endVal), easing, seconds);
+      break;
+    case CommandOp::Delta:
+      AnimateDelta(lval, static_cast<int>(delta), easing, seconds);
+      break;
+    case CommandOp::Tint:
+      AnimateTint(colour, easing, seconds);
+      break;
+  }
 }
 
 void GameObject::AnimateTint(SDL_Color, LerpFunc, int) {}

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -30,6 +31,9 @@ class GameObject {
   // Returns false when the animation was refused (bad easing value).
   virtual bool AddAnimation(const std::string& lval, int startVal, int endVal, float delay,
                             LerpFunc func, int duration);
+  // Runs an animation command ("func_name" and its arguments). Throws the JSON type error of a
+  // missing or mistyped member; refuses out-of-range values with a line on stderr.
+  virtual void Invoke(const nlohmann::json& command);
 
   template <typename T>
   void Set(const std::string& key, const T& value) {
@@ -71,6 +75,10 @@ class GameObject {
   const Animation& Slot(int index) const { return animations[index]; }
 
  protected:
+  // The slot scan of Update. Returns false when it stopped early (a pending slot or a
+  // completion). beforeCompletion runs just before a finished slot writes its end value.
+  bool ScanAnimations(uint32_t ticks, bool honourPause,
+                      const std::function<void()>& beforeCompletion = {});
   Animation& FreeAnimationSlot();
   void TruncateAnimations(const std::string& lval, uint32_t newStart, int newStartVal);
 
