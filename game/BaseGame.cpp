@@ -1,0 +1,298 @@
+#include "game/BaseGame.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+
+#include "core/Clock.h"
+#include "core/Paths.h"
+#include "core/Utilities.h"
+#include "display/DisplayManager.h"
+
+namespace {
+
+BaseGame* instance = nullptr;
+
+std::string& PlayerPath() {
+  static auto* path = new std::string(Paths::kVideoPlayer);
+  return *path;
+}
+
+std::shared_ptr<GameObject> FindBootObject(const std::string& name) {
+  auto layer = DisplayManager::GetInstance()->GetLayer("bootscene");
+  return layer ? layer->FindObject(name) : nullptr;
+}
+
+void* PidArgument(pid_t pid) { return reinterpret_cast<void*>(static_cast<intptr_t>(pid)); }
+
+pid_t ArgumentPid(void* argument) {
+  return static_cast<pid_t>(reinterpret_cast<intptr_t>(argument));
+}
+
+// Forks and execs the program args[0]; returns the child's id, or -1. Everything the child
+// touches is prepared here, because other threads may hold allocator locks at the fork.
+pid_t StartPlayer(const std::vector<std::string>& args, const std::string& failureText) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const long openMax = sysconf(_SC_OPEN_MAX);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (close_range(3, ~0U, 0) != 0)
+    for (long fd = 3; fd < openMax; ++fd) close(static_cast<int>(fd));
+  execv(argv[0], argv.data());
+  if (!failureText.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, failureText.data(), failureText.size());
+    (void)written;
+  }
+  _exit(127);
+}
+
+}  // namespace
+
+BaseGame::BaseGame() = default;
+
+BaseGame* BaseGame::GetInstance() {
+  if (!instance) instance = new BaseGame();
+  return instance;
+}
+
+void BaseGame::SetInstance(BaseGame* game) { instance = game; }
+
+void BaseGame::SetVideoPlayer(const std::string& path) { PlayerPath() = path; }
+
+const std::string& BaseGame::VideoPlayer() { return PlayerPath(); }
+
+void BaseGame::OnSoundCommand(const uint8_t* bytes, int count) {
+  lastSoundTick = Clock::Now();
+  if (count > 2) return;
+  const uint8_t sound = count == 2 ? bytes[1] : bytes[0];
+  const uint8_t bank = count == 2 ? bytes[0] : 0;
+  const uint16_t key = SoundKey(sound, bank);
+  soundTicks[key] = Clock::Now();
+  printf("Callback index triggered = %u\n", key);
+  auto it = soundCallbacks.find(key);
+  if (it == soundCallbacks.end() || !it->second) return;
+  // A copy, so the callback may replace or remove its own registration.
+  SoundCallback callback = it->second;
+  callback(sound, bank);
+}
+
+void BaseGame::Update(uint32_t ticks) {
+  RunActions(ticks);
+  ReapVideos();
+}
+
+void BaseGame::ScheduleAction(const std::string& name, int delay, ActionCallback callback,
+                              void* argument) {
+  DelayedAction& action = actions[name];
+  action.due = Clock::Now() + static_cast<uint32_t>(delay);
+  action.sequence = ++actionSequence;
+  action.callback = std::move(callback);
+  action.argument = argument;
+}
+
+void BaseGame::ScheduleAction(const std::string& name, int delay, ActionCallback callback) {
+  ScheduleAction(name, delay, std::move(callback), nullptr);
+}
+
+void BaseGame::CancelAction(const std::string& name) {
+  if (runningActions) return;
+  actions.erase(name);
+}
+
+void BaseGame::RunActions(uint32_t ticks) {
+  runningActions = true;
+  std::vector<std::pair<std::string, uint64_t>> ran;
+  for (auto it = actions.begin(); it != actions.end();) {
+    const std::string name = it->first;
+    if (Clock::Reached(ticks, it->second.due)) {
+      ran.emplace_back(name, it->second.sequence);
+      if (it->second.callback) {
+        // Copies: the callback may re-schedule its own name, replacing this entry.
+        ActionCallback callback = it->second.callback;
+        callback(it->second.argument);
+      } else {
+        fprintf(stderr, "Delayed action %s has no callback; dropped\n", name.c_str());
+      }
+    }
+    it = actions.upper_bound(name);
+  }
+  for (const auto& [name, sequence] : ran) {
+    auto it = actions.find(name);
+    if (it != actions.end() && it->second.sequence == sequence) actions.erase(it);
+  }
+  runningActions = false;
+}
+
+void BaseGame::AddSoundCallback(uint8_t sound, uint8_t bank, SoundCallback callback) {
+  const uint16_t key = SoundKey(sound, bank);
+  soundCallbacks[key] = std::move(callback);
+  printf("Added callback at index %u\n", key);
+}
+
+void BaseGame::RemoveSoundCallback(uint8_t sound, uint8_t bank) {
+  soundCallbacks.erase(SoundKey(sound, bank));
+}
+
+uint32_t BaseGame::TimeSinceSound(uint8_t sound, uint8_t bank) const {
+  const uint32_t now = Clock::Now();
+  auto it = soundTicks.find(SoundKey(sound, bank));
+  return it == soundTicks.end() ? now : now - it->second;
+}
+
+void BaseGame::DeactivateObjectAfter(int delay, const std::string& name) {
+  ScheduleAction("deactivate_" + name, delay, [this, name](void*) { OnDeactivateObject(name); });
+}
+
+void BaseGame::PauseObjectFor(int delay, const std::string& name) {
+  if (auto object = FindBootObject(name)) object->Set("paused", true);
+  ScheduleAction("unpause_" + name, delay, [this, name](void*) { OnUnpauseObject(name); });
+}
+
+void BaseGame::OnDeactivateObject(const std::string& name) {
+  if (auto object = FindBootObject(name)) object->Set("active", false);
+}
+
+void BaseGame::OnUnpauseObject(const std::string& name) {
+  if (auto object = FindBootObject(name)) object->Set("paused", false);
+}
+
+std::string BaseGame::AssetPath(const std::string& relative) { return Paths::kAssetDir + relative; }
+
+std::vector<std::string> BaseGame::MainCommandLine(const std::string& path, bool loop) const {
+  std::vector<std::string> args{PlayerPath()};
+  if (loop) args.emplace_back("--loop");
+  args.insert(args.end(), {"-n", "-1", "--no-osd", "--fps", "30", "--win", videoWindow,
+                           "--aspect-mode", "stretch", "--orientation", videoOrientation,
+                           "--threshold", "0", "--video_fifo", "1", "--layer",
+                           std::to_string(videoLayer), path});
+  return args;
+}
+
+std::vector<std::string> BaseGame::InterjectedCommandLine(const std::string& path) const {
+  return {PlayerPath(), "-n", "-1", "--no-osd", "--fps", "30", "--layer", "900", path};
+}
+
+void BaseGame::PlayVideo(const std::string& path, bool loop, VideoCallback callback,
+                         bool keepRendering) {
+  if (path == currentVideoPath) return;
+  printf("[%u] Got video play request for %s (current video path is %s)\n", Clock::Now(),
+         path.c_str(), currentVideoPath.c_str());
+  currentVideoPath = path;
+  const bool replacing = videoPlaying;
+  if (replacing) {
+    ++videoLayer;
+    pendingKillPid = videoPid;
+    printf("[%u] Stopping current video (delayed) pid = %d\n", Clock::Now(), pendingKillPid);
+    videoDoneCallback = nullptr;
+    if (pendingKillPid > 0) pendingKills.insert(pendingKillPid);
+    ScheduleAction("kill_vid_" + RandomString(10), 4000, [this](void* pid) { KillVideo(pid); },
+                   PidArgument(pendingKillPid));
+  }
+  printf("[%u] Playing video %s    layer=%d\n", Clock::Now(), path.c_str(), videoLayer);
+  this->keepRendering = keepRendering;
+  const std::vector<std::string> args = MainCommandLine(path, loop);
+  std::string failureText = "[" + std::to_string(Clock::Now()) + "] Executing command:";
+  for (const std::string& arg : args) failureText += " " + arg;
+  failureText += "\n";
+  const pid_t pid = StartPlayer(args, failureText);
+  if (pid < 0) {
+    printf("Could not fork video process\n");
+    // The replaced player is no longer ours to wait for; reaping clears the flag.
+    if (replacing) videoPid = 0;
+    return;
+  }
+  videoPid = pid;
+  videoPlaying = true;
+  videoDoneCallback = std::move(callback);
+}
+
+bool BaseGame::InterjectVideo(const std::string& path, VideoCallback callback) {
+  if (interjectedPlaying) return false;
+  printf("Interjecting video %s\n", path.c_str());
+  const pid_t pid = StartPlayer(InterjectedCommandLine(path), "");
+  if (pid < 0) {
+    printf("Could not fork video process\n");
+    return false;
+  }
+  interjectedPid = pid;
+  interjectedPlaying = true;
+  interjectedDoneCallback = std::move(callback);
+  CancelAction("interjected_safety_cutoff");
+  return true;
+}
+
+void BaseGame::StopVideo() {
+  if (!videoPlaying) return;
+  videoDoneCallback = nullptr;
+  KillAndReap(videoPid);
+  videoPid = 0;
+  videoPlaying = false;
+}
+
+void BaseGame::KillVideo(void* argument) {
+  const pid_t pid = ArgumentPid(argument);
+  if (pid == 0) {
+    printf("EEEE: I was instructed to kill a video, but the supplied pid is null\n");
+    return;
+  }
+  printf("[%u] KILLING VIDEO NOW %d\n", Clock::Now(), pid);
+  printf("PID = %d\n", pid);
+  // Only a player still waiting for this kill: its id cannot have been reused.
+  if (pendingKills.count(pid)) KillAndReap(pid);
+  printf("[%u] Video killed\n", Clock::Now());
+}
+
+void BaseGame::OnInterjectedVideoDone() {
+  if (!interjectedPlaying) return;
+  interjectedPlaying = false;
+  if (interjectedDoneCallback) {
+    VideoCallback callback = std::move(interjectedDoneCallback);
+    interjectedDoneCallback = nullptr;
+    printf("Interjected video done playing... calling callback\n");
+    callback();
+  }
+  printf("Interjected video done playing... end of routine\n");
+}
+
+void BaseGame::ReapVideos() {
+  if (videoPlaying && PlayerEnded(videoPid)) {
+    printf("Video done playing... doing cleanup routine\n");
+    videoPlaying = false;
+    videoPid = 0;
+    if (videoDoneCallback) {
+      VideoCallback callback = std::move(videoDoneCallback);
+      videoDoneCallback = nullptr;
+      printf("Video done playing... calling callback\n");
+      callback();
+    }
+    printf("[%u] Video done playing... end of routine\n", Clock::Now());
+  }
+  if (interjectedPlaying && PlayerEnded(interjectedPid)) {
+    interjectedPid = 0;
+    CancelAction("interjected_safety_cutoff");
+    OnInterjectedVideoDone();
+  }
+}
+
+bool BaseGame::PlayerEnded(pid_t pid) {
+  if (pid <= 0) return true;
+  const pid_t result = waitpid(pid, nullptr, WNOHANG);
+  if (result == 0 || (result < 0 && errno != ECHILD)) return false;
+  pendingKills.erase(pid);
+  return true;
+}
+
+void BaseGame::KillAndReap(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  pendingKills.erase(pid);
+}

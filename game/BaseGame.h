@@ -1,0 +1,104 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/DelayedAction.h"
+
+// Base of every rule set: sound dispatch, named delayed actions, the process-wide game instance
+// and the external video player. Everything runs on the run loop's thread.
+class BaseGame {
+ public:
+  using SoundCallback = std::function<void(uint8_t sound, uint8_t bank)>;
+  using VideoCallback = std::function<void()>;
+
+  BaseGame();
+  BaseGame(const BaseGame&) = delete;
+  BaseGame& operator=(const BaseGame&) = delete;
+
+  // The registered game instance; a plain BaseGame is made when none is registered.
+  static BaseGame* GetInstance();
+
+  // Program that plays the videos; tests point it at a stand-in.
+  static void SetVideoPlayer(const std::string& path);
+  static const std::string& VideoPlayer();
+
+  virtual void Init() {}
+  virtual void OnSoundCommand(const uint8_t* bytes, int count);
+  virtual void GrabFrame() {}
+  virtual void SpareHook(uint8_t, uint8_t) {}
+  // Runs the due delayed actions, then reaps ended video players.
+  virtual void Update(uint32_t ticks);
+
+  void ScheduleAction(const std::string& name, int delay, ActionCallback callback,
+                      void* argument);
+  void ScheduleAction(const std::string& name, int delay, ActionCallback callback);
+  // Refused while the delayed actions run.
+  void CancelAction(const std::string& name);
+
+  void AddSoundCallback(uint8_t sound, uint8_t bank, SoundCallback callback);
+  void RemoveSoundCallback(uint8_t sound, uint8_t bank);
+  uint32_t TimeSinceSound(uint8_t sound, uint8_t bank) const;
+
+  // Act on the object of that name on "bootscene"; a missing object is skipped.
+  void DeactivateObjectAfter(int delay, const std::string& name);
+  void PauseObjectFor(int delay, const std::string& name);
+  void OnDeactivateObject(const std::string& name);
+  void OnUnpauseObject(const std::string& name);
+
+  static std::string AssetPath(const std::string& relative);
+  void PlayVideo(const std::string& path, bool loop = false, VideoCallback callback = nullptr,
+                 bool keepRendering = false);
+  // Returns true when the player started and the callback was stored.
+  bool InterjectVideo(const std::string& path, VideoCallback callback = nullptr);
+  void StopVideo();
+  // Action callback; the argument carries the process id of a replaced player.
+  void KillVideo(void* argument);
+  void OnInterjectedVideoDone();
+
+  std::map<uint16_t, SoundCallback> soundCallbacks;
+  std::map<uint16_t, uint32_t> soundTicks;
+  std::map<std::string, DelayedAction> actions;
+  bool videoPlaying = false;
+  bool interjectedPlaying = false;
+  bool keepRendering = false;
+  uint32_t lastSoundTick = 0;
+  VideoCallback videoDoneCallback;
+  VideoCallback interjectedDoneCallback;
+  std::string videoWindow = "0,0,1280,390";
+  std::string videoOrientation = "0";
+  int videoLayer = 1000;
+  bool runningActions = false;
+  std::string currentVideoPath;
+  pid_t videoPid = 0;
+  pid_t pendingKillPid = 0;
+  pid_t interjectedPid = 0;
+  // Replaced players still waiting for their delayed kill.
+  std::set<pid_t> pendingKills;
+
+ protected:
+  // Instances are never destroyed through a BaseGame pointer.
+  ~BaseGame() = default;
+  // A rule set makes itself the game instance.
+  static void SetInstance(BaseGame* game);
+
+ private:
+  static uint16_t SoundKey(uint8_t sound, uint8_t bank) {
+    return static_cast<uint16_t>(bank * 256 + sound);
+  }
+  void RunActions(uint32_t ticks);
+  void ReapVideos();
+  // True when the player has ended (and is reaped); a missing id counts as ended.
+  bool PlayerEnded(pid_t pid);
+  void KillAndReap(pid_t pid);
+  std::vector<std::string> MainCommandLine(const std::string& path, bool loop) const;
+  std::vector<std::string> InterjectedCommandLine(const std::string& path) const;
+
+  uint64_t actionSequence = 0;
+};
