@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "server/LineFramer.h"
+
+class CommandQueue;
+class SessionList;
+
+// One client connection: reads command lines into the queue and writes broadcasts from its own
+// outgoing queue. Runs on the network thread only; pending operations keep it alive.
+class AVSession : public std::enable_shared_from_this<AVSession> {
+ public:
+  static constexpr size_t kMaxLine = 1024 * 1024;
+  static constexpr size_t kMaxOutgoing = 1024 * 1024;
+
+  static std::shared_ptr<AVSession> Create(boost::asio::io_context& io, CommandQueue& commands,
+                                           SessionList& sessions);
+  AVSession(boost::asio::io_context& io, CommandQueue& commands, SessionList& sessions);
+  ~AVSession();
+  AVSession(const AVSession&) = delete;
+  AVSession& operator=(const AVSession&) = delete;
+
+  boost::asio::ip::tcp::socket& Socket() { return socket; }
+  void Start();
+  // Queues the text behind what is still being written; a client that falls more than
+  // kMaxOutgoing bytes behind is closed.
+  void Send(std::shared_ptr<const std::string> text);
+  // Leaves the session list and closes the socket; pending operations then end.
+  void Close();
+
+ private:
+  void Read();
+  void HandleRead(const boost::system::error_code& error, size_t count);
+  void Write();
+  void HandleWrite(const boost::system::error_code& error);
+
+  boost::asio::ip::tcp::socket socket;
+  std::array<char, 64 * 1024> chunk;
+  LineFramer framer{kMaxLine};
+  CommandQueue& commands;
+  SessionList& sessions;
+  std::deque<std::shared_ptr<const std::string>> outgoing;
+  size_t outgoingBytes = 0;
+  bool closed = false;
+};

@@ -1,0 +1,31 @@
+#include "server/LineFramer.h"
+
+void LineFramer::Append(const char* data, size_t size) {
+  if (start > 0 && start * 2 >= pending.size()) {
+    pending.erase(0, start);
+    scanned -= start;
+    start = 0;
+  }
+  pending.append(data, size);
+}
+
+std::optional<std::string> LineFramer::NextLine() {
+  // A "\r" at the end of the scanned part may pair with the next byte.
+  size_t from = scanned > start ? scanned - 1 : start;
+  size_t crlf = pending.find("\r\n", from);
+  if (crlf == std::string::npos) {
+    scanned = pending.size();
+    return std::nullopt;
+  }
+  size_t end = pending.find('\n', start);
+  std::string line = pending.substr(start, end - start);
+  start = end + 1;
+  scanned = start;
+  return line;
+}
+
+bool LineFramer::Overflowed() const {
+  size_t waiting = pending.size() - start;
+  if (waiting <= maxLine) return false;
+  return pending.find("\r\n", start) == std::string::npos;
+}
