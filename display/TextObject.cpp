@@ -1,0 +1,131 @@
+#include "display/TextObject.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "display/DisplayManager.h"
+#include "display/Font.h"
+
+namespace {
+uint8_t Byte(int v) { return static_cast<uint8_t>(v); }
+
+// Drawn frames per blink phase; 0 for the modes that do not blink.
+int32_t BlinkPhase(BlinkMode mode) {
+  switch (mode) {
+    case BlinkMode::Slow:
+      return 10;
+    case BlinkMode::Medium:
+      return 5;
+    case BlinkMode::Fast:
+      return 2;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+TextObject::TextObject(const std::string& name, int x, int y, int renderOrder, bool active,
+                       const std::string& text, std::shared_ptr<Font> font, SDL_Color foreground,
+                       SDL_Color background, int alignment, int maxWidth, int lineHeight)
+    : GameObject(name, x, y, 0, 0, renderOrder, active),
+      font(std::move(font)),
+      foreground(foreground),
+      background(background),
+      alignment(alignment),
+      maxWidth(maxWidth),
+      lineHeight(lineHeight) {
+  Set<uint8_t>("r", foreground.r);
+  Set<uint8_t>("g", foreground.g);
+  Set<uint8_t>("b", foreground.b);
+  Set<uint8_t>("a", foreground.a);
+  SetText(text);
+}
+
+TextObject::~TextObject() {
+  if (texture) SDL_DestroyTexture(texture);
+}
+
+void TextObject::SetText(const std::string& newText) {
+  text = newText;
+  auto [w, h] = font->MeasureText(text);
+  Set("w", w + shadow);
+  Set("h", h + shadow);
+  Set("text", text);
+  if (texture) SDL_DestroyTexture(texture);
+  // Rendered opaque: the opacity comes from "a" through the alpha modulation alone.
+  texture = font->RenderText(text, SDL_Color{foreground.r, foreground.g, foreground.b, 255});
+  if (texture) SDL_SetTextureAlphaMod(texture, foreground.a);
+}
+
+void TextObject::Update(uint32_t ticks) {
+  GameObject::Update(ticks);
+  foreground.a = Byte(Get<int>("a"));
+  foreground.r = Byte(Get<int>("r"));
+  foreground.g = Byte(Get<int>("g"));
+  foreground.b = Byte(Get<int>("b"));
+  if (fading) StepFade();
+  if (texture) SDL_SetTextureAlphaMod(texture, foreground.a);
+}
+
+void TextObject::FadeTo(float speed, float targetAlpha) {
+  fadeTarget = targetAlpha >= 0.0f ? std::min(targetAlpha, 255.0f) : 0.0f;
+  if (!(speed > 0.0f)) {
+    fading = false;
+    background.a = Byte(static_cast<int>(fadeTarget));
+    SetAlpha(background.a);
+    return;
+  }
+  fadeStep = fadeTarget < foreground.a ? -speed : speed;
+  fadeLevel = foreground.a;
+  fading = true;
+}
+
+void TextObject::StepFade() {
+  // "a" written from elsewhere since the last step moves the fade's starting point.
+  if (Byte(static_cast<int>(fadeLevel)) != foreground.a) fadeLevel = foreground.a;
+  bool reached = fadeStep > 0.0f ? fadeLevel + fadeStep >= fadeTarget
+                                 : fadeLevel + fadeStep <= fadeTarget;
+  uint8_t target = Byte(static_cast<int>(fadeTarget));
+  if (reached) {
+    fadeLevel = fadeTarget;
+    background.a = target;
+    fading = false;
+  } else {
+    fadeLevel += fadeStep;
+    if (background.a != target)
+      background.a = Byte(static_cast<int>(std::clamp(background.a + fadeStep, 0.0f, 255.0f)));
+  }
+  SetAlpha(Byte(static_cast<int>(fadeLevel)));
+}
+
+void TextObject::SetAlpha(uint8_t alpha) {
+  foreground.a = alpha;
+  Set<uint8_t>("a", alpha);
+}
+
+void TextObject::Render(SDL_Renderer* renderer) {
+  if (!Get<bool>("active")) return;
+  GameObject::Render(renderer);
+  Blink();
+  if (visible && texture) Draw(renderer);
+}
+
+void TextObject::Blink() {
+  int32_t phase = BlinkPhase(blinkMode);
+  if (phase == 0) return;
+  if (--blinkCountdown < 1) {
+    visible = !visible;
+    blinkCountdown = phase;
+  }
+}
+
+void TextObject::Draw(SDL_Renderer* renderer) {
+  int w = Get<int>("w");
+  int h = Get<int>("h");
+  int shift = alignment == 2 ? -w : alignment == 1 ? -(w / 2) : 0;
+  shift += Get<int>("xOffset");
+  SDL_Rect src{0, 0, w, h};
+  SDL_Rect dst{Get<int>("x") + shift, Get<int>("y"), w, h};
+  SDL_RenderCopyEx(renderer, texture, &src, &dst, 0.0, nullptr,
+                   DisplayManager::GetInstance()->Flip());
+}
