@@ -43,17 +43,21 @@ uint8_t MapKeyCode(uint8_t key) {
   if (key >= 'a' && key <= 'z') return key - 'a' + 1;
   if (key >= '0' && key <= '9') return key - '0' + 27;
   switch (key) {
-    case ',': return 72;
-    case '-': return 61;
-    case '.': return 73;
-    case '/': return 74;
-    default: return key;
+    case ',':
+      return 72;
+    case '-':
+      return 61;
+    case '.':
+      return 73;
+    case '/':
+      return 74;
+    default:
+      return key;
   }
 }
 
 std::string RandomString(unsigned length) {
-  static const char kAlphabet[] =
-      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  static const char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   std::random_device device;
   std::mt19937 generator(device());
   std::uniform_int_distribution<int> pick(0, sizeof(kAlphabet) - 2);

@@ -168,10 +168,10 @@ std::string BaseGame::AssetPath(const std::string& relative) { return Paths::kAs
 std::vector<std::string> BaseGame::MainCommandLine(const std::string& path, bool loop) const {
   std::vector<std::string> args{PlayerPath()};
   if (loop) args.emplace_back("--loop");
-  args.insert(args.end(), {"-n", "-1", "--no-osd", "--fps", "30", "--win", videoWindow,
-                           "--aspect-mode", "stretch", "--orientation", videoOrientation,
-                           "--threshold", "0", "--video_fifo", "1", "--layer",
-                           std::to_string(videoLayer), path});
+  args.insert(args.end(),
+              {"-n", "-1", "--no-osd", "--fps", "30", "--win", videoWindow, "--aspect-mode",
+               "stretch", "--orientation", videoOrientation, "--threshold", "0", "--video_fifo",
+               "1", "--layer", std::to_string(videoLayer), path});
   return args;
 }
 
@@ -192,8 +192,9 @@ void BaseGame::PlayVideo(const std::string& path, bool loop, VideoCallback callb
     printf("[%u] Stopping current video (delayed) pid = %d\n", Clock::Now(), pendingKillPid);
     videoDoneCallback = nullptr;
     if (pendingKillPid > 0) pendingKills.insert(pendingKillPid);
-    ScheduleAction("kill_vid_" + RandomString(10), 4000, [this](void* pid) { KillVideo(pid); },
-                   PidArgument(pendingKillPid));
+    ScheduleAction(
+        "kill_vid_" + RandomString(10), 4000, [this](void* pid) { KillVideo(pid); },
+        PidArgument(pendingKillPid));
   }
   printf("[%u] Playing video %s    layer=%d\n", Clock::Now(), path.c_str(), videoLayer);
   this->keepRendering = keepRendering;

@@ -36,8 +36,7 @@ class BaseGame {
   // Runs the due delayed actions, then reaps ended video players.
   virtual void Update(uint32_t ticks);
 
-  void ScheduleAction(const std::string& name, int delay, ActionCallback callback,
-                      void* argument);
+  void ScheduleAction(const std::string& name, int delay, ActionCallback callback, void* argument);
   void ScheduleAction(const std::string& name, int delay, ActionCallback callback);
   // Refused while the delayed actions run.
   void CancelAction(const std::string& name);

@@ -56,7 +56,8 @@ TEST_F(Actions, DueActionsRunInNameOrder) {
 
 TEST_F(Actions, ArgumentIsPassedThrough) {
   int target = 0;
-  game.ScheduleAction("arg", 0, [](void* a) { ++*static_cast<int*>(a); }, &target);
+  game.ScheduleAction(
+      "arg", 0, [](void* a) { ++*static_cast<int*>(a); }, &target);
   Clock::Advance(1);
   Pass();
   EXPECT_EQ(target, 1);

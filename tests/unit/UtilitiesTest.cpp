@@ -37,9 +37,9 @@ TEST(Split, Cases) {
 }
 
 TEST(MapKeyCode, Table) {
-  const std::pair<int, int> cases[] = {{'a', 1},  {'q', 17}, {'z', 26}, {'0', 27}, {'9', 36},
-                                       {',', 72}, {'-', 61}, {'.', 73}, {'/', 74}, {'%', 37},
-                                       {43, 43},  {200, 200}, {'A', 'A'}, {0, 0},  {255, 255}};
+  const std::pair<int, int> cases[] = {{'a', 1},  {'q', 17},  {'z', 26},  {'0', 27}, {'9', 36},
+                                       {',', 72}, {'-', 61},  {'.', 73},  {'/', 74}, {'%', 37},
+                                       {43, 43},  {200, 200}, {'A', 'A'}, {0, 0},    {255, 255}};
   for (auto [in, out] : cases) {
     SCOPED_TRACE(in);
     EXPECT_EQ(MapKeyCode(static_cast<uint8_t>(in)), out);
@@ -88,9 +88,12 @@ TEST(FileTests, ExistsAndDirectory) {
     bool exists, directory;
   };
   const Case cases[] = {
-      {dir.Path(), true, true},          {dir.File("file.txt"), true, false},
-      {dir.File("link"), true, false},   {dir.File("dangling"), false, false},
-      {dir.File("missing"), false, false}, {"", false, false},
+      {dir.Path(), true, true},
+      {dir.File("file.txt"), true, false},
+      {dir.File("link"), true, false},
+      {dir.File("dangling"), false, false},
+      {dir.File("missing"), false, false},
+      {"", false, false},
       {"/dev/null", true, false},
   };
   for (const Case& c : cases) {
@@ -160,8 +163,8 @@ TEST_F(FilePick, ByIndexCountsInSortedOrder) {
 
 TEST(Colors, EqualityAndEmptySet) {
   EXPECT_TRUE(ColorsEqual({1, 2, 3, 4}, {1, 2, 3, 4}));
-  for (SDL_Color other : {SDL_Color{0, 2, 3, 4}, SDL_Color{1, 0, 3, 4}, SDL_Color{1, 2, 0, 4},
-                          SDL_Color{1, 2, 3, 0}})
+  for (SDL_Color other :
+       {SDL_Color{0, 2, 3, 4}, SDL_Color{1, 0, 3, 4}, SDL_Color{1, 2, 0, 4}, SDL_Color{1, 2, 3, 0}})
     EXPECT_FALSE(ColorsEqual({1, 2, 3, 4}, other));
   EXPECT_TRUE(IsEmptyColorSet({0, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}}));
   EXPECT_FALSE(IsEmptyColorSet({1, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}}));

@@ -1,0 +1,451 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Clock.h"
+#include "game/BaseGame.h"
+#include "tests/unit/TestSupport.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct TestGame : BaseGame {};
+
+const std::string kPlayer = std::string(PD_SOURCE_DIR) + "/tests/tools/fake_player.sh";
+
+void PlayFor(int seconds) { setenv("FAKE_PLAYER_SLEEP", std::to_string(seconds).c_str(), 1); }
+
+// True once the child has been reaped by someone (no such child of ours any more).
+bool Reaped(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+
+void KillChild(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+Args MainLine(const std::string& path, bool loop, const std::string& window,
+              const std::string& orientation, int layer) {
+  Args args{kPlayer};
+  if (loop) args.push_back("--loop");
+  Args rest{"-n",
+            "-1",
+            "--no-osd",
+            "--fps",
+            "30",
+            "--win",
+            window,
+            "--aspect-mode",
+            "stretch",
+            "--orientation",
+            orientation,
+            "--threshold",
+            "0",
+            "--video_fifo",
+            "1",
+            "--layer",
+            std::to_string(layer),
+            path};
+  args.insert(args.end(), rest.begin(), rest.end());
+  return args;
+}
+
+class Videos : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Clock::Set(1000);
+    BaseGame::SetVideoPlayer(kPlayer);
+    setenv("FAKE_PLAYER_DIR", dir.Path().c_str(), 1);
+    PlayFor(0);
+  }
+
+  void TearDown() override {
+    game.StopVideo();
+    for (pid_t pid : game.pendingKills) KillChild(pid);
+    if (game.interjectedPlaying) KillChild(game.interjectedPid);
+  }
+
+  std::string Output(const std::function<void()>& run) {
+    testing::internal::CaptureStdout();
+    run();
+    return testing::internal::GetCapturedStdout();
+  }
+
+  // Runs passes on the frozen clock until the condition holds; false after 10 s.
+  bool PassUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000; ++i) {
+      game.Update(Clock::Now());
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  // The argument vector the stand-in recorded, once it has written it.
+  Args ArgsOf(pid_t pid) {
+    const std::string path = dir.File(std::to_string(pid) + ".args");
+    for (int i = 0; i < 1000 && access(path.c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(path, std::ios::binary);
+    Args args;
+    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
+    return args;
+  }
+
+  // Starts a main video, drawn over the scene, whose player plays until it is killed;
+  // returns its id once it runs.
+  pid_t StartPlaying(const std::string& path, bool* done) {
+    PlayFor(30);
+    game.PlayVideo(
+        path, false, [done] { *done = true; }, true);
+    EXPECT_EQ(ArgsOf(game.videoPid).back(), path);
+    return game.videoPid;
+  }
+
+  TestSupport::TempDir dir;
+  TestGame game;
+};
+
+TEST_F(Videos, MainCommandLines) {
+  struct Case {
+    std::string path;
+    bool loop;
+    std::string window, orientation;
+    int layer;
+  };
+  const Case cases[] = {
+      {"/boot/assets/Events/Intro.mp4", false, "0,0,1280,390", "0", 1000},
+      {"/media/loop clip.mp4", true, "0,0,1366,768", "180", 1000},
+      {"", false, "10,20,300,400", "0", 42},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    game.videoWindow = c.window;
+    game.videoOrientation = c.orientation;
+    game.videoLayer = c.layer;
+    game.currentVideoPath = "something else";
+    game.PlayVideo(c.path, c.loop);
+    ASSERT_TRUE(game.videoPlaying);
+    EXPECT_EQ(ArgsOf(game.videoPid), MainLine(c.path, c.loop, c.window, c.orientation, c.layer));
+    ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
+  }
+}
+
+TEST_F(Videos, AVideoThatEndsRunsItsCallbackOnce) {
+  int done = 0;
+  const std::string started = Output([&] {
+    game.PlayVideo(
+        "/v/a.mp4", false, [&] { ++done; }, true);
+  });
+  EXPECT_EQ(started,
+            "[1000] Got video play request for /v/a.mp4 (current video path is )\n"
+            "[1000] Playing video /v/a.mp4    layer=1000\n");
+  EXPECT_TRUE(game.keepRendering);
+  EXPECT_EQ(done, 0);
+  std::string reaped = Output([&] { ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; })); });
+  EXPECT_EQ(reaped,
+            "Video done playing... doing cleanup routine\n"
+            "Video done playing... calling callback\n"
+            "[1000] Video done playing... end of routine\n");
+  EXPECT_EQ(done, 1);
+  EXPECT_TRUE(game.keepRendering);
+  EXPECT_EQ(game.currentVideoPath, "/v/a.mp4");
+  game.Update(Clock::Now());
+  EXPECT_EQ(done, 1);
+}
+
+TEST_F(Videos, TheLastAcceptedPathIsIgnored) {
+  game.PlayVideo("/v/a.mp4");
+  const pid_t first = game.videoPid;
+  ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
+  bool called = false;
+  EXPECT_EQ(Output([&] { game.PlayVideo("/v/a.mp4", false, [&] { called = true; }); }), "");
+  EXPECT_FALSE(game.videoPlaying);
+  game.PlayVideo("/v/b.mp4");
+  ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
+  game.PlayVideo("/v/a.mp4");
+  EXPECT_TRUE(game.videoPlaying);
+  EXPECT_NE(game.videoPid, first);
+  EXPECT_EQ(ArgsOf(game.videoPid).back(), "/v/a.mp4");
+  ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
+  EXPECT_FALSE(called);
+}
+
+TEST_F(Videos, AReplacedPlayerIsKilledLater) {
+  bool oldDone = false;
+  const pid_t old = StartPlaying("/v/a.mp4", &oldDone);
+  Clock::Set(2000);
+  bool newDone = false;
+  const std::string out =
+      Output([&] { game.PlayVideo("/v/b.mp4", false, [&] { newDone = true; }); });
+  EXPECT_EQ(out,
+            "[2000] Got video play request for /v/b.mp4 (current video path is /v/a.mp4)\n"
+            "[2000] Stopping current video (delayed) pid = " +
+                std::to_string(old) +
+                "\n"
+                "[2000] Playing video /v/b.mp4    layer=1001\n");
+  const pid_t current = game.videoPid;
+  EXPECT_NE(current, old);
+  EXPECT_EQ(game.pendingKillPid, old);
+  EXPECT_EQ(ArgsOf(current), MainLine("/v/b.mp4", false, "0,0,1280,390", "0", 1001));
+  ASSERT_EQ(game.actions.size(), 1u);
+  const std::string killName = game.actions.begin()->first;
+  EXPECT_EQ(killName.rfind("kill_vid_", 0), 0u);
+  EXPECT_EQ(killName.size(), 19u);
+
+  Clock::Set(5999);
+  game.Update(Clock::Now());
+  EXPECT_FALSE(Reaped(old));
+  Clock::Set(6000);
+  const std::string killed = Output([&] { game.Update(Clock::Now()); });
+  EXPECT_EQ(killed, "[6000] KILLING VIDEO NOW " + std::to_string(old) +
+                        "\nPID = " + std::to_string(old) + "\n[6000] Video killed\n");
+  EXPECT_TRUE(Reaped(old));
+  EXPECT_TRUE(game.actions.empty());
+  EXPECT_TRUE(game.pendingKills.empty());
+  EXPECT_TRUE(game.videoPlaying);
+  EXPECT_EQ(game.videoPid, current);
+  kill(current, SIGTERM);
+  ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
+  EXPECT_TRUE(newDone);
+  EXPECT_FALSE(oldDone);
+  EXPECT_EQ(game.videoLayer, 1001);
+}
+
+TEST_F(Videos, ACallbackMayStartTheNextVideo) {
+  int secondDone = 0;
+  game.PlayVideo("/v/a.mp4", false, [&] {
+    PlayFor(30);
+    game.PlayVideo("/v/b.mp4", false, [&] { ++secondDone; });
+  });
+  ASSERT_TRUE(PassUntil([&] { return game.currentVideoPath == "/v/b.mp4"; }));
+  EXPECT_TRUE(game.videoPlaying);
+  EXPECT_EQ(game.videoLayer, 1000);
+  EXPECT_TRUE(static_cast<bool>(game.videoDoneCallback));
+  EXPECT_EQ(ArgsOf(game.videoPid).back(), "/v/b.mp4");
+  kill(game.videoPid, SIGTERM);
+  ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
+  EXPECT_EQ(secondDone, 1);
+}
+
+TEST_F(Videos, StopVideoKillsWithoutCallback) {
+  EXPECT_EQ(Output([&] { game.StopVideo(); }), "");
+  bool called = false;
+  const pid_t pid = StartPlaying("/v/a.mp4", &called);
+  EXPECT_EQ(Output([&] { game.StopVideo(); }), "");
+  EXPECT_FALSE(game.videoPlaying);
+  EXPECT_TRUE(Reaped(pid));
+  EXPECT_TRUE(game.keepRendering);
+  EXPECT_EQ(game.currentVideoPath, "/v/a.mp4");
+  game.Update(Clock::Now());
+  EXPECT_FALSE(called);
+}
+
+TEST_F(Videos, APlayerReapedElsewhereCountsAsEnded) {
+  bool done = false;
+  KillChild(StartPlaying("/v/a.mp4", &done));
+  game.Update(Clock::Now());
+  EXPECT_FALSE(game.videoPlaying);
+  EXPECT_TRUE(done);
+}
+
+TEST_F(Videos, AMissingPlayerReportsItsCommandAndEnds) {
+  BaseGame::SetVideoPlayer(dir.File("no-player"));
+  bool called = false;
+  const std::string out = Output([&] {
+    game.PlayVideo("/v/a.mp4", false, [&] { called = true; });
+    ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
+  });
+  std::string command = "[1000] Executing command:";
+  for (const std::string& arg : MainLine("/v/a.mp4", false, "0,0,1280,390", "0", 1000))
+    command += " " + (arg == kPlayer ? dir.File("no-player") : arg);
+  EXPECT_NE(out.find(command + "\n"), std::string::npos) << out;
+  EXPECT_TRUE(called);
+}
+
+TEST_F(Videos, ThePlayerGetsNoDescriptorAboveTwo) {
+  const int fd = open("/dev/null", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(dup2(fd, 60), 60);
+  game.PlayVideo("/v/a.mp4");
+  const pid_t pid = game.videoPid;
+  ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
+  std::ifstream in(dir.File(std::to_string(pid) + ".fds"));
+  std::string line;
+  std::vector<std::string> fds;
+  while (std::getline(in, line)) fds.push_back(line);
+  EXPECT_FALSE(fds.empty());
+  for (const std::string& open : fds) {
+    EXPECT_NE(open, "60");
+    EXPECT_NE(open, std::to_string(fd));
+  }
+}
+
+TEST_F(Videos, KillVideoOnlySignalsAWaitingPlayer) {
+  EXPECT_EQ(Output([&] { game.KillVideo(nullptr); }),
+            "EEEE: I was instructed to kill a video, but the supplied pid is null\n");
+  const pid_t stranger = fork();
+  if (stranger == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(stranger, 0);
+  const std::string out =
+      Output([&] { game.KillVideo(reinterpret_cast<void*>(static_cast<intptr_t>(stranger))); });
+  EXPECT_NE(out.find("KILLING VIDEO NOW " + std::to_string(stranger)), std::string::npos);
+  EXPECT_EQ(waitpid(stranger, nullptr, WNOHANG), 0);
+  KillChild(stranger);
+}
+
+TEST_F(Videos, InterjectedClipRunsItsCallbackAfterItEnds) {
+  PlayFor(30);
+  game.ScheduleAction("interjected_safety_cutoff", 100, [](void*) {});
+  int done = 0;
+  std::string out =
+      Output([&] { EXPECT_TRUE(game.InterjectVideo("/v/clip.mp4", [&] { ++done; })); });
+  EXPECT_EQ(out, "Interjecting video /v/clip.mp4\n");
+  EXPECT_TRUE(game.interjectedPlaying);
+  EXPECT_TRUE(game.actions.empty());
+  EXPECT_EQ(ArgsOf(game.interjectedPid), (Args{kPlayer, "-n", "-1", "--no-osd", "--fps", "30",
+                                               "--layer", "900", "/v/clip.mp4"}));
+
+  bool refused = false;
+  EXPECT_EQ(
+      Output([&] { EXPECT_FALSE(game.InterjectVideo("/v/other.mp4", [&] { refused = true; })); }),
+      "");
+  game.Update(Clock::Now());
+  EXPECT_EQ(done, 0);
+  game.ScheduleAction("interjected_safety_cutoff", 100, [](void*) {});
+  kill(game.interjectedPid, SIGTERM);
+  out = Output([&] { ASSERT_TRUE(PassUntil([&] { return !game.interjectedPlaying; })); });
+  EXPECT_EQ(out,
+            "Interjected video done playing... calling callback\n"
+            "Interjected video done playing... end of routine\n");
+  EXPECT_EQ(done, 1);
+  EXPECT_FALSE(refused);
+  EXPECT_TRUE(game.actions.empty());
+  EXPECT_EQ(Output([&] { game.OnInterjectedVideoDone(); }), "");
+}
+
+TEST_F(Videos, AnInterjectedCallbackMayInterjectAgain) {
+  int second = 0;
+  game.InterjectVideo("/v/one.mp4",
+                      [&] { EXPECT_TRUE(game.InterjectVideo("/v/two.mp4", [&] { ++second; })); });
+  ASSERT_TRUE(PassUntil([&] { return second == 1; }));
+  EXPECT_FALSE(game.interjectedPlaying);
+}
+
+TEST_F(Videos, AMissingInterjectedPlayerEndsSilently) {
+  BaseGame::SetVideoPlayer(dir.File("no-player"));
+  bool called = false;
+  const std::string out = Output([&] {
+    game.InterjectVideo("/v/clip.mp4", [&] { called = true; });
+    ASSERT_TRUE(PassUntil([&] { return !game.interjectedPlaying; }));
+  });
+  EXPECT_EQ(out.find("Executing command"), std::string::npos);
+  EXPECT_TRUE(called);
+}
+
+// Makes fork fail in this test process: no process slot left for its (real) user. Root is
+// exempt from the limit, so root runs as nobody meanwhile and keeps root as its saved id.
+class NoForks {
+ public:
+  NoForks() {
+    getrlimit(RLIMIT_NPROC, &saved);
+    rlimit none{0, saved.rlim_max};
+    setrlimit(RLIMIT_NPROC, &none);
+    if (wasRoot) {
+      EXPECT_EQ(setresuid(65534, 65534, 0), 0);
+    }
+  }
+  ~NoForks() {
+    if (wasRoot) {
+      EXPECT_EQ(setresuid(0, 0, 0), 0);
+    }
+    setrlimit(RLIMIT_NPROC, &saved);
+  }
+  static bool Work() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    if (pid < 0) return true;
+    waitpid(pid, nullptr, 0);
+    return false;
+  }
+
+ private:
+  const bool wasRoot = getuid() == 0;
+  rlimit saved{};
+};
+
+TEST_F(Videos, APlayerThatCannotBeForked) {
+  bool called = false;
+  std::string out;
+  {
+    NoForks noForks;
+    if (!NoForks::Work()) GTEST_SKIP() << "fork cannot be made to fail here";
+    out = Output([&] {
+      game.PlayVideo(
+          "/v/a.mp4", false, [&] { called = true; }, true);
+      EXPECT_FALSE(game.InterjectVideo("/v/clip.mp4", [&] { called = true; }));
+    });
+  }
+  EXPECT_EQ(out,
+            "[1000] Got video play request for /v/a.mp4 (current video path is )\n"
+            "[1000] Playing video /v/a.mp4    layer=1000\n"
+            "Could not fork video process\n"
+            "Interjecting video /v/clip.mp4\n"
+            "Could not fork video process\n");
+  EXPECT_FALSE(game.videoPlaying);
+  EXPECT_FALSE(game.interjectedPlaying);
+  EXPECT_TRUE(game.keepRendering);
+  EXPECT_EQ(game.currentVideoPath, "/v/a.mp4");
+  game.Update(Clock::Now());
+  EXPECT_FALSE(called);
+}
+
+TEST_F(Videos, AReplacementThatCannotBeForked) {
+  bool oldDone = false;
+  const pid_t old = StartPlaying("/v/a.mp4", &oldDone);
+  {
+    NoForks noForks;
+    if (!NoForks::Work()) GTEST_SKIP() << "fork cannot be made to fail here";
+    game.PlayVideo("/v/b.mp4");
+  }
+  EXPECT_TRUE(game.videoPlaying);
+  EXPECT_EQ(game.videoPid, 0);
+  EXPECT_EQ(game.pendingKillPid, old);
+  const std::string out = Output([&] { game.Update(Clock::Now()); });
+  EXPECT_EQ(out,
+            "Video done playing... doing cleanup routine\n"
+            "[1000] Video done playing... end of routine\n");
+  EXPECT_FALSE(game.videoPlaying);
+  EXPECT_FALSE(oldDone);
+  EXPECT_FALSE(Reaped(old));
+  Clock::Set(5000);
+  game.Update(Clock::Now());
+  EXPECT_TRUE(Reaped(old));
+}
+
+TEST(AssetPath, PrefixesTheAssetTree) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Events/Intro", "/boot/assets/Events/Intro"},
+      {"", "/boot/assets/"},
+      {"../x", "/boot/assets/../x"},
+  };
+  for (auto [relative, full] : cases) EXPECT_EQ(BaseGame::AssetPath(relative), full);
+}
+
+}  // namespace
