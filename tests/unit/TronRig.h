@@ -1,0 +1,330 @@
+#pragma once
+
+// A TRON machine on the bench: a private "/boot" with generated assets, pseudo-terminals in
+// place of the controller board and the auxiliary device, the stand-in video player, and the
+// rule set on the settable clock.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/DisplayConfig.h"
+#include "display/DisplayManager.h"
+#include "rules/tron/TRONGame.h"
+#include "tests/unit/TestSupport.h"
+
+namespace TronTest {
+
+// Every video folder the rule set picks from.
+inline const char* const kVideoFolders[] = {
+    "Modes/Gameplay",
+    "Modes/Gameplay_ArcadeLit",
+    "Modes/LightCycleMultiball",
+    "Modes/DiscMultiball",
+    "Modes/EndOfLineMultiball",
+    "Modes/PortalMultiball",
+    "Modes/SeaOfSimulation",
+    "Modes/Clu",
+    "Modes/QuorraMultiball",
+    "Events/SeaOfSimulationComplete",
+    "Events/EndOfLineMultiballJackpot",
+    "Events/EndOfLineMultiballSuperJackpot",
+    "Events/QuorraMultiballJackpot",
+    "Events/QuorraMultiballSuperJackpot",
+    "Events/LightCycleJackpot",
+    "Events/LightCycleSuperJackpot",
+    "Events/LightCycleDoubleSuperJackpot",
+    "Events/PortalMultiballJackpot",
+    "Events/PortalMultiballSuperJackpot",
+    "Events/DiscMultiballJackpot",
+    "Events/Skillshot",
+    "Events/ExtraBall",
+    "Events/LightCycleMultiballReady",
+};
+
+inline const char* const kImages[] = {
+    "Modes/QuorraMultiball/ball_added.png",       "Modes/Clu/clu_hit.png",
+    "Events/ExtraBall/extra_ball_lit.png",        "Modes/Gem/gem_shot_made.png",
+    "Modes/QuorraMultiball/quorra_hit.png",       "Events/Recognizer/recognizer_hit.png",
+    "Events/Zen/zen.png",                         "Events/SuperPops/superpops.png",
+    "Events/ZuseSpotted/zusespotted.png",         "Events/TronTargetSpotted/targetspotted.png",
+    "dovrentask-twitch.png",                      "korvantel-31tlogo.png",
+};
+
+// The one clip of a folder in the generated tree.
+inline std::string Clip(const std::string& folder) { return "/boot/assets/" + folder + "/clip.mp4"; }
+
+// One end of a pseudo-terminal pair; the program opens the other end by its path.
+class Pty {
+ public:
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+      throw std::runtime_error("pty");
+    path = ptsname(master);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  }
+  ~Pty() { close(master); }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  // Bytes waiting now, after a short bounded wait for the first.
+  std::vector<uint8_t> Read(int waitMs) {
+    std::vector<uint8_t> out;
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return out;
+    uint8_t buf[4096];
+    ssize_t n;
+    while ((n = read(master, buf, sizeof buf)) > 0) out.insert(out.end(), buf, buf + n);
+    return out;
+  }
+  void Write(const std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  int master = -1;
+  std::string path;
+};
+
+struct Sent {
+  uint32_t tick;
+  std::vector<uint8_t> bytes;
+  bool operator==(const Sent& o) const { return tick == o.tick && bytes == o.bytes; }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Sent& s) {
+  os << "@" << s.tick << ":";
+  for (uint8_t b : s.bytes) os << " " << std::hex << static_cast<int>(b) << std::dec;
+  return os;
+}
+
+inline std::vector<uint8_t> Color(uint8_t lamp, uint8_t r, uint8_t g, uint8_t b, uint8_t fade,
+                                  uint8_t last = 0) {
+  return {0x20, lamp, r, g, b, fade, 0, last};
+}
+inline std::vector<uint8_t> AllColor(uint8_t r, uint8_t g, uint8_t b, uint8_t fade) {
+  return Color(0, r, g, b, fade, 23);
+}
+inline std::vector<uint8_t> Pattern(uint8_t lamp, uint32_t p, uint8_t last = 0) {
+  return {2,
+          lamp,
+          static_cast<uint8_t>(p >> 24),
+          static_cast<uint8_t>(p >> 16),
+          static_cast<uint8_t>(p >> 8),
+          static_cast<uint8_t>(p),
+          last};
+}
+inline std::vector<uint8_t> AllPattern(uint32_t p) { return Pattern(0, p, 23); }
+inline std::vector<uint8_t> Motor(uint8_t position) { return {4, position, 0, 0, 0, 0, 0}; }
+
+inline std::vector<uint8_t> BoardFrame(const std::vector<uint8_t>& payload) {
+  uint8_t crc = 0;
+  for (uint8_t b : payload) {
+    crc ^= b;
+    for (int i = 0; i < 8; i++) crc = static_cast<uint8_t>(crc & 0x80 ? (crc << 1) ^ 0xD8 : crc << 1);
+  }
+  std::vector<uint8_t> f{0xFA, static_cast<uint8_t>(payload.size()), crc};
+  f.insert(f.end(), payload.begin(), payload.end());
+  return f;
+}
+
+class Rig : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kStartTick = 20000;
+
+  void SetUp() override {
+    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      GTEST_SKIP() << "needs root for a private /boot (mount namespace)";
+    BuildAssets();
+    ASSERT_EQ(mount(boot.Path().c_str(), "/boot", nullptr, MS_BIND, nullptr), 0);
+    screen = std::make_unique<TestSupport::SoftwareScreen>(1366, 768);
+    DisplayManager::GetInstance()->SetSystemFontPath(TestSupport::DejaVuPath());
+    DisplayManager::GetInstance()->Reset();
+    setenv("FAKE_PLAYER_DIR", players.Path().c_str(), 1);
+    setenv("FAKE_PLAYER_SLEEP", "0", 1);
+    BaseGame::SetVideoPlayer(std::string(PD_SOURCE_DIR) + "/tests/tools/fake_player.sh");
+    Clock::Set(kStartTick);
+    game = std::make_unique<TRONGame>();
+    game->SetBoardPorts(board.path, board.path);
+    game->SetAuxPort(aux.path);
+  }
+
+  void TearDown() override {
+    if (!game) return;
+    for (pid_t pid : {game->videoPid, game->interjectedPid, game->pendingKillPid})
+      if (pid > 0) kill(pid, SIGKILL);
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+  }
+
+  void BuildAssets() {
+    namespace fs = std::filesystem;
+    for (const char* folder : kVideoFolders) {
+      fs::create_directories(boot.File(std::string("assets/") + folder));
+      std::ofstream(boot.File(std::string("assets/") + folder + "/clip.mp4")) << "clip";
+    }
+    for (const char* image : kImages) {
+      std::string path = boot.File(std::string("assets/") + image);
+      fs::create_directories(fs::path(path).parent_path());
+      TestSupport::WritePng(path, 400, 100, {0, 200, 0, 255});
+    }
+  }
+
+  // Init, then everything it sent is taken off the lines.
+  void Boot() {
+    game->Init();
+    Pump();
+    boardSent.clear();
+    auxSent.clear();
+  }
+
+  // One pass of the run loop at the current tick, with the board's replies handled.
+  void Pass() {
+    DisplayManager::GetInstance()->Update(Clock::Now(), false);
+    game->Update(Clock::Now());
+    Pump();
+  }
+
+  // Passes every step ms until ms have gone by.
+  void RunFor(uint32_t ms, uint32_t step = 1) {
+    for (uint32_t t = 0; t < ms; t += step) {
+      Clock::Advance(step);
+      Pass();
+    }
+  }
+
+  void Hit(uint32_t checksum) {
+    game->OnFrameWatchHit(checksum);
+    Pump();
+  }
+
+  // Acknowledges every frame the board gets until the send queue is empty.
+  void Pump() {
+    for (int i = 0; i < 5000; i++) {
+      bool got = TakeBoardFrames(game->sendQueue.empty() ? 0 : 20);
+      if (game->sendQueue.empty() && !got) break;
+      game->Update(Clock::Now());
+    }
+    TakeAux();
+  }
+
+  bool TakeBoardFrames(int waitMs) {
+    auto bytes = board.Read(waitMs);
+    boardBuffer.insert(boardBuffer.end(), bytes.begin(), bytes.end());
+    bool got = false;
+    while (boardBuffer.size() >= 3) {
+      if (boardBuffer[0] != 0xFA) {
+        boardBuffer.erase(boardBuffer.begin());
+        continue;
+      }
+      size_t len = boardBuffer[1];
+      if (boardBuffer.size() < len + 3) break;
+      std::vector<uint8_t> payload(boardBuffer.begin() + 3, boardBuffer.begin() + 3 + len);
+      boardBuffer.erase(boardBuffer.begin(), boardBuffer.begin() + 3 + len);
+      if (payload == std::vector<uint8_t>{0x00} || payload == std::vector<uint8_t>{0x27}) continue;
+      boardSent.push_back({Clock::Now(), payload});
+      board.Write(BoardFrame({0x00}));
+      got = true;
+    }
+    return got;
+  }
+
+  void TakeAux() {
+    auto bytes = aux.Read(0);
+    auxBuffer.insert(auxBuffer.end(), bytes.begin(), bytes.end());
+    while (auxBuffer.size() >= 7) {
+      auxSent.push_back({Clock::Now(), {auxBuffer.begin(), auxBuffer.begin() + 7}});
+      auxBuffer.erase(auxBuffer.begin(), auxBuffer.begin() + 7);
+    }
+  }
+
+  // Payloads only, in order.
+  static std::vector<std::vector<uint8_t>> Bytes(const std::vector<Sent>& sent) {
+    std::vector<std::vector<uint8_t>> out;
+    for (const Sent& s : sent) out.push_back(s.bytes);
+    return out;
+  }
+
+  // Waits (bounded) for the interjected player to end and lets the game reap it.
+  void FinishInterjected() {
+    for (int i = 0; i < 500 && game->interjectedPlaying; i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      game->Update(Clock::Now());
+    }
+    ASSERT_FALSE(game->interjectedPlaying);
+  }
+
+  // Argument vectors of every player started so far, oldest first. Waits (bounded) for the
+  // players still starting to record theirs.
+  std::vector<std::vector<std::string>> PlayerRuns() {
+    namespace fs = std::filesystem;
+    std::vector<std::vector<std::string>> runs;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 500; i++) {
+      pids.clear();
+      size_t parts = 0;
+      for (const auto& entry : fs::directory_iterator(players.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".args") pids.push_back(std::stoi(name));
+        if (entry.path().extension() == ".part") parts++;
+      }
+      if (parts == 0 && pids.size() >= playersStarted) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::sort(pids.begin(), pids.end());
+    for (pid_t pid : pids) {
+      std::ifstream in(players.File(std::to_string(pid) + ".args"), std::ios::binary);
+      std::vector<std::string> args;
+      std::string arg;
+      while (std::getline(in, arg, '\0')) args.push_back(arg);
+      runs.push_back(args);
+    }
+    return runs;
+  }
+
+  // Clips given to interjected players (layer 900), oldest first.
+  std::vector<std::string> InterjectedClips() {
+    std::vector<std::string> clips;
+    for (const auto& args : PlayerRuns()) {
+      auto layer = std::find(args.begin(), args.end(), "--layer");
+      if (layer != args.end() && layer + 1 != args.end() && layer[1] == "900")
+        clips.push_back(args.back());
+    }
+    return clips;
+  }
+
+  // The number of players the tests expect to have been started, for PlayerRuns to wait on.
+  size_t playersStarted = 0;
+
+  TestSupport::TempDir boot;
+  TestSupport::TempDir players;
+  std::unique_ptr<TestSupport::SoftwareScreen> screen;
+  Pty board;
+  Pty aux;
+  std::vector<Sent> boardSent;
+  std::vector<Sent> auxSent;
+  std::vector<uint8_t> boardBuffer;
+  std::vector<uint8_t> auxBuffer;
+  std::unique_ptr<TRONGame> game;
+};
+
+}  // namespace TronTest
