@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/Paths.h"
 #include "server/AVSession.h"
 
 namespace {
@@ -33,7 +34,9 @@ std::unique_ptr<CommandServer> CommandServer::Start(const std::string& address, 
 }
 
 CommandServer::CommandServer(const boost::asio::ip::tcp::endpoint& endpoint)
-    : acceptor(io), retry(io) {
+    : acceptor(io),
+      retry(io),
+      dispatcher([this](const nlohmann::json& value) { Broadcast(value); }, Paths::kAssetDir) {
   acceptor.open(endpoint.protocol());
   CloseOnExec(acceptor);
   acceptor.set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));

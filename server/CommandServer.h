@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "server/CommandDispatcher.h"
 #include "server/CommandQueue.h"
 #include "server/SessionList.h"
 
@@ -31,6 +32,9 @@ class CommandServer {
   // Stops the network loop and joins its thread.
   void Stop();
 
+  // Runs the commands queued so far; called once per pass on the run loop's thread.
+  void ProcessCommands() { dispatcher.ProcessCommands(commands); }
+
   // Hands the value's compact text to the network thread for every client; throws the JSON
   // library's type error for text that is not UTF-8.
   void Broadcast(const nlohmann::json& value);
@@ -49,5 +53,6 @@ class CommandServer {
   uint16_t port = 0;
   SessionList sessions;
   CommandQueue commands;
+  CommandDispatcher dispatcher;
   std::thread network;
 };

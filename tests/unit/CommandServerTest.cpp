@@ -285,3 +285,18 @@ TEST(CommandServer, StopJoinsAndLeavesClientsClosed) {
   server.reset();
   EXPECT_TRUE(c.ReadsEnd());
 }
+
+TEST(CommandServer, EchoAndKillClientsReachClientsThatStayConnected) {
+  auto server = StartServer();
+  Client a(server->Port()), b(server->Port());
+  ASSERT_TRUE(WaitFor([&] { return server->Sessions().Size() == 2; }));
+  ASSERT_TRUE(a.Send("{\"cmd\":\"killClients\"}\r\n{ \"cmd\" : \"echo\", \"_ts\": 5 }\r\n"));
+  ASSERT_TRUE(WaitFor([&] { return server->Commands().Size() == 2; }));
+  testing::internal::CaptureStdout();
+  server->ProcessCommands();
+  testing::internal::GetCapturedStdout();
+  const std::string want = "{\"cmd\":\"die\"}{\"_ts\":5,\"cmd\":\"echo\"}";
+  EXPECT_EQ(a.Read(want.size()), want);
+  EXPECT_EQ(b.Read(want.size()), want);
+  EXPECT_EQ(server->Sessions().Size(), 2u);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "server/AssetFolder.h"
+
+class CommandQueue;
+
+// Runs the remote commands against the scene, the fonts and the sound banks, on the run loop's
+// thread.
+class CommandDispatcher {
+ public:
+  using BroadcastFn = std::function<void(const nlohmann::json&)>;
+
+  CommandDispatcher(BroadcastFn broadcast, const std::string& assetDir);
+
+  // Runs the commands queued when called (not those arriving meanwhile); a failing command
+  // gets one line on stderr and the next one runs.
+  void ProcessCommands(CommandQueue& queue);
+
+  void Broadcast(const nlohmann::json& value) const { broadcast(value); }
+  const AssetFolder& Assets() const { return assets; }
+
+ private:
+  // False when the command ends this call.
+  bool Execute(const nlohmann::json& command);
+
+  BroadcastFn broadcast;
+  AssetFolder assets;
+};
