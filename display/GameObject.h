@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -21,6 +22,11 @@ class GameObject {
 
   GameObject(const std::string& name, int x, int y, int w, int h, int renderOrder, bool active);
   virtual ~GameObject();
+  // Builds a display object from its description ("objectType" and the keys of that kind),
+  // not yet placed in a layer. Null for an unknown kind or an unregistered font; throws the
+  // JSON type error of a missing or mistyped key, and what the kind's constructor throws.
+  static std::shared_ptr<GameObject> Create(const nlohmann::json& description);
+
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
 
