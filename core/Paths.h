@@ -12,4 +12,5 @@ constexpr const char* kLightControllerPort = "/dev/ttyUSB0";
 constexpr const char* kVideoPlayer = "/usr/bin/omxplayer";
 constexpr const char* kFrameDumpFile = "dmdframe.bin";
 constexpr const char* kDisplayMapFile = "displaymap.txt";
+constexpr const char* kGpioChip = "/dev/gpiochip0";
 }  // namespace Paths

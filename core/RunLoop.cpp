@@ -1,0 +1,148 @@
+#include "core/RunLoop.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "core/Clock.h"
+#include "core/DisplayConfig.h"
+#include "core/SignalHandlers.h"
+#include "core/SoundEventQueue.h"
+#include "core/Utilities.h"
+#include "display/DisplayManager.h"
+#include "game/BaseSAMGame.h"
+
+namespace {
+
+constexpr const char* kBackgroundName = "bgimage";
+
+// Keys that inject a frame-watch hit, as if the controller board had reported it.
+struct TestKey {
+  SDL_Keycode key;
+  uint32_t checksum;
+};
+constexpr TestKey kTestKeys[] = {
+    {SDLK_d, 0x789E027F},  // "Bonus Begin"
+    {SDLK_l, 0xC5A51768},  // "Light cycle multiball ready"
+    {SDLK_q, 0xFE232C2B},  // "Quorra multiball start"
+    {SDLK_j, 0x418BE269},  // "Portal multiball shot hit (jackpot)"
+    {SDLK_s, 0x67EB9559},  // "Sea of Simulation start"
+    {SDLK_e, 0x68F0C9AB},  // "Sea of simulation complete"
+};
+
+}  // namespace
+
+RunLoop::RunLoop(BaseGame& g, const DisplayConfig& c, SoundEventQueue& queue)
+    : game(g), boardGame(dynamic_cast<BaseSAMGame*>(&g)), config(c), soundEvents(queue) {}
+
+void RunLoop::SetBackground(const std::shared_ptr<GameObject>& object) {
+  background = object;
+  hasBackground = object != nullptr;
+}
+
+void RunLoop::SetCommandDispatcher(std::function<void()> dispatcher) {
+  commandDispatcher = std::move(dispatcher);
+}
+
+void RunLoop::Run() {
+  ResetPacing(Clock::Now());
+  while (running) RunPass();
+}
+
+void RunLoop::RunPass() {
+  const uint32_t passTick = Clock::Now();
+  frameTimer.Start();
+  SDL_Event event;
+  if (SDL_PollEvent(&event)) HandleEvent(event);
+  ServeFrameDump();
+  DrainSoundEvents();
+  DispatchCommands();
+  UpdateBackground();
+  UpdateScene(passTick);
+  RenderIfDue(passTick);
+  SDL_Delay(kPassSleep);
+}
+
+void RunLoop::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      running = false;
+      break;
+    case SDL_KEYDOWN:
+      if (event.key.repeat == 0) HandleKeyDown(event.key);
+      break;
+    case SDL_KEYUP:
+      PrintKeyLine("keyUp", event.key.keysym.sym);
+      break;
+    default:
+      break;
+  }
+}
+
+void RunLoop::HandleKeyDown(const SDL_KeyboardEvent& key) {
+  const SDL_Keycode code = key.keysym.sym;
+  if (boardGame) {
+    for (const TestKey& test : kTestKeys)
+      if (test.key == code) boardGame->OnFrameWatchHit(test.checksum);
+  }
+  if (code == SDLK_ESCAPE) {
+    running = false;
+    return;
+  }
+  PrintKeyLine("keyDown", code);
+}
+
+void RunLoop::PrintKeyLine(const char* cmd, SDL_Keycode code) {
+  nlohmann::ordered_json line;
+  line["cmd"] = cmd;
+  line["key"] = MapKeyCode(static_cast<uint8_t>(code & 0xFF));
+  line["modifier"] = 0;
+  printf("%s\n", line.dump().c_str());
+}
+
+void RunLoop::ServeFrameDump() {
+  if (!FrameDumpRequested()) return;
+  game.GrabFrame();
+  ClearFrameDumpRequest();
+}
+
+void RunLoop::DrainSoundEvents() {
+  const size_t queued = soundEvents.Size();
+  if (queued == 0) return;
+  printf("Got %zu sound events to process...\n", queued);
+  SoundEvent event;
+  while (soundEvents.Pop(event)) game.OnSoundCommand(event.bytes, event.length);
+}
+
+void RunLoop::DispatchCommands() {
+  if (commandDispatcher) commandDispatcher();
+}
+
+void RunLoop::UpdateBackground() {
+  if (!hasBackground) return;
+  std::shared_ptr<GameObject> object = background.lock();
+  if (!object) {
+    auto layer = DisplayManager::GetInstance()->GetLayer("bootscene");
+    object = layer ? layer->FindObject(kBackgroundName) : nullptr;
+    if (!object) return;
+    background = object;
+  }
+  object->Set<bool>("active", !(game.videoPlaying || game.keepRendering || game.interjectedPlaying));
+}
+
+void RunLoop::UpdateScene(uint32_t passTick) {
+  DisplayManager::GetInstance()->Update(passTick, false);
+  game.Update(passTick);
+}
+
+bool RunLoop::VideoHidesScene() const {
+  return game.videoPlaying && !game.keepRendering && !config.soundcalldumps;
+}
+
+void RunLoop::RenderIfDue(uint32_t passTick) {
+  if (!Clock::Reached(passTick, nextRenderTick)) return;
+  if (!VideoHidesScene()) DisplayManager::GetInstance()->Render();
+  const uint32_t elapsed = frameTimer.GetTicks();
+  // A pass that ran long leaves the next one due at once.
+  nextRenderTick = elapsed <= kLongestPacedPass ? passTick - elapsed + kFramePeriod : passTick;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/TickTimer.h"
+
+class BaseGame;
+class BaseSAMGame;
+class DisplayConfig;
+class GameObject;
+class SoundEventQueue;
+
+// One pass after another on the run loop's thread: one input event, the frame-dump request,
+// the queued sound commands, the remote commands, the scene and rule-set updates, and drawing
+// paced to about 30 frames a second.
+class RunLoop {
+ public:
+  RunLoop(BaseGame& game, const DisplayConfig& config, SoundEventQueue& soundEvents);
+
+  // The background object, held weakly; when it is gone it is looked up again by name.
+  void SetBackground(const std::shared_ptr<GameObject>& background);
+  // Runs in every pass between the sound commands and the scene update.
+  void SetCommandDispatcher(std::function<void()> dispatcher);
+
+  // Passes until a quit request or Escape.
+  void Run();
+  // One whole pass, the 5 ms sleep included.
+  void RunPass();
+  bool Running() const { return running; }
+
+  // The steps of a pass, in order.
+  void HandleEvent(const SDL_Event& event);
+  void ServeFrameDump();
+  void DrainSoundEvents();
+  void DispatchCommands();
+  void UpdateBackground();
+  void UpdateScene(uint32_t passTick);
+  void RenderIfDue(uint32_t passTick);
+
+  uint32_t NextRenderTick() const { return nextRenderTick; }
+  // Due at once: the first pass draws.
+  void ResetPacing(uint32_t now) { nextRenderTick = now; }
+
+  static constexpr uint32_t kFramePeriod = 33;
+  static constexpr uint32_t kLongestPacedPass = 32;
+  static constexpr uint32_t kPassSleep = 5;
+
+ private:
+  void HandleKeyDown(const SDL_KeyboardEvent& key);
+  static void PrintKeyLine(const char* cmd, SDL_Keycode code);
+  bool VideoHidesScene() const;
+
+  BaseGame& game;
+  BaseSAMGame* boardGame;
+  const DisplayConfig& config;
+  SoundEventQueue& soundEvents;
+  std::function<void()> commandDispatcher;
+  std::weak_ptr<GameObject> background;
+  bool hasBackground = false;
+  bool running = true;
+  uint32_t nextRenderTick = 0;
+  TickTimer frameTimer;
+};

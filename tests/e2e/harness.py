@@ -1,0 +1,745 @@
+"""End-to-end harness: runs the shipped pinball-display binary as it ships.
+
+Each run happens inside a private mount namespace (``unshare --mount``, as root) where:
+
+* "/boot" is a fixture folder holding the scenario's "DisplayConfig.txt" (or none) and an
+  asset tree generated at test time (DejaVu Sans copied as "russo_one.ttf", a PNG at every
+  image path the TRON boot scene loads, a background "background.png", one short clip made
+  with ffmpeg in every video folder);
+* "/dev" is a private folder with null, zero, random, urandom, shm, the fd links and, when the
+  scenario wants them, pseudo-terminals bound over "/dev/ttyAMA0" and "/dev/korvantelaux";
+* "/usr/bin/omxplayer" is a recording stand-in (tests/tools/PlayerStandIn.cpp): every start
+  appends its start time, pid and argument vector to a log; it exits at once, sleeps a number
+  of seconds, or sleeps until killed, as the scenario sets (``Sandbox.set_player``);
+* the window opens on Xvfb (one per test process, on a free display found with -displayfd),
+  keys go in through xdotool and screenshots come out through ImageMagick's ``import``.
+
+Standard input is "/dev/null"; standard output and error are captured line by line.
+
+Writing a scenario script ``tests/e2e/test_<topic>.py``::
+
+    import harness
+
+    def scenario_boot_lines(ctx):
+        with ctx.sandbox(config="width=0\\nheight=0\\n") as box:
+            box.start()
+            box.wait_stdout("Entering run loop")
+            harness.check(box.stdout_index("Detected game TRON") < box.stdout_index(
+                "Entering run loop"), "order of start-up lines")
+
+    if __name__ == "__main__":
+        harness.main([scenario_boot_lines])
+
+``harness.main`` parses ``--binary`` and ``--build-dir`` (what ctest passes), skips the whole
+script with exit code 77 and one line when it cannot run (not root, no ``unshare``, a missing
+tool), runs every scenario, prints PASS/FAIL per scenario with the tail of the program's output
+on failure, and exits 0 only when all passed. A scenario fails by raising (``harness.check``,
+``assert`` or any exception).
+
+API of ``Sandbox`` (made by ``ctx.sandbox(...)``; a context manager that kills the program and
+its children and removes the fixture at the end):
+
+* constructor options: ``config`` (text of DisplayConfig.txt, or None for no file), ``board``
+  (True: the simulated board over /dev/ttyAMA0; a list of simboard.py options such as
+  ["--no-handshake-reply"] for one that behaves so; False: no board device at all), ``aux``
+  (the auxiliary device over /dev/korvantelaux: the simulated board's when there is one, else a
+  plain pseudo-terminal; False: none), ``player`` ("exit", "sleep" or seconds as a number),
+  ``env`` (extra environment for the program), ``empty_folders`` (asset folders, such as
+  "Modes/Gameplay", that look empty in this run), ``empty_files`` (asset files, such as
+  "russo_one.ttf", that are empty in this run);
+* ``start()``; ``pid``; ``signal(signum)``; ``wait_exit(timeout)`` returns the exit code
+  (negative: killed by that signal); ``returncode``;
+* ``wait_stdout(pattern, timeout, start=0)`` / ``wait_stderr(...)``: waits for a line that
+  matches the regular expression (``re.search``) at or after line index ``start`` and returns
+  the ``re.Match``; ``stdout_lines()`` / ``stderr_lines()``; ``stdout_index(pattern)``;
+  ``stdout_bytes()`` (raw, for the auxiliary echo);
+* board: ``board`` is the ``SimBoard``: ``send(*commands)`` (simboard.py commands such as
+  "hit 789E027F"), ``events(ev, **fields)``, ``wait_events(count, timeout, ev, **fields)``
+  (each event is simboard's JSON object plus "mono", the time.monotonic() it was read),
+  ``received(cmd)`` (payloads of the good frames with that command byte, in order);
+* auxiliary device: ``write_aux(data)``; ``read_aux(n, timeout)`` when there is no board
+  (with the board, its "aux" events carry what the program wrote);
+* player: ``player_runs()`` (list of dicts with "t" (time.monotonic() scale), "pid", "argv");
+  ``wait_player_runs(n, timeout)``; ``set_player(mode)``;
+* input and output: ``key(name)``, ``key_down(name)``, ``key_up(name)`` (xdotool key names);
+  ``screenshot()`` returns an ``Image`` with ``width``, ``height``, ``pixel(x, y)`` -> (r, g, b);
+* ``work_dir`` (the program's working directory, where "dmdframe.bin" lands), ``boot_dir``.
+"""
+
+import argparse
+import json
+import os
+import re
+import select
+import shlex
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+import tty
+import zlib
+
+SKIP = 77
+SCREEN = (1366, 768)
+ASSET_VERSION = "1"
+
+# Images the TRON boot scene loads, with the colour each fixture is filled with.
+ALERT_IMAGES = {
+    "Modes/QuorraMultiball/ball_added.png": (200, 0, 0),
+    "Modes/Clu/clu_hit.png": (0, 200, 0),
+    "Events/ExtraBall/extra_ball_lit.png": (0, 0, 200),
+    "Modes/Gem/gem_shot_made.png": (200, 200, 0),
+    "Modes/QuorraMultiball/quorra_hit.png": (0, 200, 200),
+    "Events/Recognizer/recognizer_hit.png": (200, 0, 200),
+    "Events/Zen/zen.png": (100, 100, 100),
+    "Events/SuperPops/superpops.png": (250, 120, 0),
+    "Events/ZuseSpotted/zusespotted.png": (120, 0, 250),
+    "Events/TronTargetSpotted/targetspotted.png": (0, 120, 250),
+}
+ALERT_SIZE = (400, 120)
+LOGO_IMAGES = ["dovrentask-twitch.png", "korvantel-31tlogo.png"]
+# The background: left half BG_LEFT, right half BG_RIGHT.
+BACKGROUND = "background.png"
+BG_LEFT = (20, 90, 160)
+BG_RIGHT = (160, 140, 20)
+VIDEO_FOLDERS = [
+    "Modes/Gameplay", "Modes/Gameplay_ArcadeLit", "Modes/Clu", "Modes/DiscMultiball",
+    "Modes/EndOfLineMultiball", "Modes/LightCycleMultiball", "Modes/PortalMultiball",
+    "Modes/QuorraMultiball", "Modes/SeaOfSimulation",
+    "Events/DiscMultiballJackpot", "Events/EndOfLineMultiballJackpot",
+    "Events/EndOfLineMultiballSuperJackpot", "Events/ExtraBall",
+    "Events/LightCycleDoubleSuperJackpot", "Events/LightCycleJackpot",
+    "Events/LightCycleMultiballReady", "Events/LightCycleSuperJackpot",
+    "Events/PortalMultiballJackpot", "Events/PortalMultiballSuperJackpot",
+    "Events/QuorraMultiballJackpot", "Events/QuorraMultiballSuperJackpot",
+    "Events/SeaOfSimulationComplete", "Events/Skillshot",
+]
+CLIP_NAME = "clip.mp4"
+DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+TOOLS = ["unshare", "mount", "Xvfb", "xdotool", "import", "ffmpeg"]
+
+
+class ScenarioFailure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    """Fails the scenario with the message unless the condition holds."""
+    if not condition:
+        raise ScenarioFailure(message)
+
+
+# ---------------------------------------------------------------- fixtures
+
+
+def write_png(path, width, height, pixel):
+    """Writes an RGB PNG; pixel(x, y) gives each (r, g, b)."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                + chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b""))
+
+
+def solid(colour):
+    return lambda x, y: colour
+
+
+def make_assets(build_dir):
+    """The generated asset tree, made once per build folder and shared by every run."""
+    root = os.path.join(build_dir, "e2e-assets", "v" + ASSET_VERSION)
+    if os.path.isdir(root):
+        return root
+    os.makedirs(os.path.dirname(root), exist_ok=True)
+    staging = tempfile.mkdtemp(prefix="assets-", dir=os.path.dirname(root))
+    os.chmod(staging, 0o755)
+    shutil.copyfile(DEJAVU, os.path.join(staging, "russo_one.ttf"))
+    for rel, colour in ALERT_IMAGES.items():
+        write_png(os.path.join(staging, rel), ALERT_SIZE[0], ALERT_SIZE[1], solid(colour))
+    for rel in LOGO_IMAGES:
+        write_png(os.path.join(staging, rel), 64, 64, solid((255, 255, 255)))
+    half = SCREEN[0] // 2
+    write_png(os.path.join(staging, BACKGROUND), SCREEN[0], SCREEN[1],
+              lambda x, y: BG_LEFT if x < half else BG_RIGHT)
+    clip = os.path.join(staging, CLIP_NAME)
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                    "color=c=blue:s=64x36:d=0.5:r=30", "-c:v", "mpeg4", "-y", clip],
+                   check=True, stdin=subprocess.DEVNULL)
+    for folder in VIDEO_FOLDERS:
+        os.makedirs(os.path.join(staging, folder), exist_ok=True)
+        shutil.copyfile(clip, os.path.join(staging, folder, CLIP_NAME))
+    os.remove(clip)
+    try:
+        os.rename(staging, root)
+    except OSError:  # another run made it first
+        shutil.rmtree(staging, ignore_errors=True)
+    return root
+
+
+def find_tool(build_dir, name):
+    for dirpath, _dirs, files in os.walk(build_dir):
+        if name in files and os.access(os.path.join(dirpath, name), os.X_OK):
+            return os.path.join(dirpath, name)
+    raise FileNotFoundError("tool %s not built in %s" % (name, build_dir))
+
+
+# ---------------------------------------------------------------- X display
+
+
+class Display:
+    """One Xvfb server on a free display, or the display the caller already has."""
+
+    def __init__(self, use_current=False):
+        self.proc = None
+        if use_current and os.environ.get("DISPLAY"):
+            self.name = os.environ["DISPLAY"]
+            return
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [], 0.5)
+            if ready:
+                got = os.read(read_end, 16)
+                if not got:
+                    break
+                number += got
+        os.close(read_end)
+        if not number.strip():
+            self.close()
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+
+    def env(self):
+        return dict(os.environ, DISPLAY=self.name)
+
+    def close(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+
+
+class Image:
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+
+def parse_ppm(blob):
+    tokens, pos = [], 0
+    while len(tokens) < 4:
+        while blob[pos:pos + 1].isspace():
+            pos += 1
+        if blob[pos:pos + 1] == b"#":
+            pos = blob.index(b"\n", pos)
+            continue
+        end = pos
+        while not blob[end:end + 1].isspace():
+            end += 1
+        tokens.append(blob[pos:end])
+        pos = end
+    check(tokens[0] == b"P6" and tokens[3] == b"255", "screenshot is not an 8-bit PPM")
+    width, height = int(tokens[1]), int(tokens[2])
+    return Image(width, height, blob[pos + 1:pos + 1 + width * height * 3])
+
+
+def near(got, want, tolerance=8):
+    return all(abs(a - b) <= tolerance for a, b in zip(got, want))
+
+
+# ---------------------------------------------------------------- the sandboxed run
+
+
+class _Stream:
+    """Collects one output stream of the program, line by line, on a thread."""
+
+    def __init__(self, pipe):
+        self.pipe = pipe
+        self.raw = bytearray()
+        self.lines = []
+        self.cond = threading.Condition()
+        self.closed = False
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        pending = b""
+        while True:
+            chunk = os.read(self.pipe.fileno(), 65536)
+            with self.cond:
+                if not chunk:
+                    if pending:
+                        self.lines.append(pending.decode("utf-8", "replace"))
+                    self.closed = True
+                    self.cond.notify_all()
+                    return
+                self.raw.extend(chunk)
+                pending += chunk
+                *complete, pending = pending.split(b"\n")
+                self.lines.extend(c.decode("utf-8", "replace") for c in complete)
+                self.cond.notify_all()
+
+    def wait(self, pattern, timeout, start):
+        regex = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        with self.cond:
+            while True:
+                for line in self.lines[start:]:
+                    m = regex.search(line)
+                    if m:
+                        return m
+                left = deadline - time.monotonic()
+                if left <= 0 or self.closed:
+                    return None
+                self.cond.wait(left)
+
+    def snapshot(self):
+        with self.cond:
+            return list(self.lines)
+
+
+def _open_pty():
+    master, slave = os.openpty()
+    tty.setraw(master)
+    return master, slave, os.ttyname(slave)
+
+
+SIMBOARD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "simboard.py")
+
+
+class SimBoard:
+    """The simulated controller board (tests/tools/simboard.py) as a child process: its
+    pseudo-terminals, its JSON events and its command input."""
+
+    def __init__(self, aux=True, options=()):
+        argv = [sys.executable, SIMBOARD] + (["--aux"] if aux else []) + list(options)
+        self.proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+        self.board_path = self.aux_path = None
+        self.events_seen = []
+        self.cond = threading.Condition()
+        while True:
+            line = self.proc.stdout.readline().decode()
+            if not line:
+                raise RuntimeError("simulated board ended before it was ready")
+            word, _, rest = line.strip().partition(" ")
+            if word == "BOARD":
+                self.board_path = rest
+            elif word == "AUX":
+                self.aux_path = rest
+            elif word == "READY":
+                break
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            try:
+                event = json.loads(line)
+            except ValueError:
+                continue
+            event["mono"] = time.monotonic()
+            with self.cond:
+                self.events_seen.append(event)
+                self.cond.notify_all()
+
+    def send(self, *commands):
+        """Board commands (see simboard.py), e.g. send("hit 789E027F")."""
+        self.proc.stdin.write("".join(c + "\n" for c in commands).encode())
+        self.proc.stdin.flush()
+
+    def events(self, ev=None, **fields):
+        with self.cond:
+            return [e for e in self.events_seen if (ev is None or e["ev"] == ev)
+                    and all(e.get(k) == v for k, v in fields.items())]
+
+    def wait_events(self, count, timeout=10, ev=None, **fields):
+        """Waits until count events of that kind (and field values) were seen; returns them."""
+        deadline = time.monotonic() + timeout
+        with self.cond:
+            while True:
+                got = [e for e in self.events_seen if (ev is None or e["ev"] == ev)
+                       and all(e.get(k) == v for k, v in fields.items())]
+                left = deadline - time.monotonic()
+                if len(got) >= count or left <= 0:
+                    break
+                self.cond.wait(left)
+        if len(got) < count:
+            raise ScenarioFailure("%d board events %s %s expected, saw %d"
+                                  % (count, ev, fields, len(got)))
+        return got
+
+    def received(self, cmd):
+        """Payloads (bytes) of the good frames with this command byte the program sent."""
+        return [bytes.fromhex(e["payload"]) for e in self.events("rx", cmd="0x%02x" % cmd)]
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                self.send("quit")
+                self.proc.wait(2)
+            except (OSError, subprocess.TimeoutExpired):
+                self.proc.kill()
+                self.proc.wait()
+        self.thread.join(2)
+        self.proc.stdin.close()
+        self.proc.stdout.close()
+
+
+class Sandbox:
+    def __init__(self, ctx, config="width=0\nheight=0\n", board=True, aux=True, player="sleep",
+                 env=None, empty_folders=(), empty_files=()):
+        self.ctx = ctx
+        self.config = config
+        self.want_board, self.want_aux = board, aux
+        self.extra_env = env or {}
+        self.empty_folders = list(empty_folders)
+        self.empty_files = list(empty_files)
+        self.proc = None
+        self.stdout = self.stderr = None
+        self.board = None
+        self.aux_master = None
+        self._slaves = []
+        self.root = tempfile.mkdtemp(prefix="pd-e2e-")
+        self.boot_dir = os.path.join(self.root, "boot")
+        self.work_dir = os.path.join(self.root, "work")
+        self.player_log = os.path.join(self.root, "player.log")
+        self.player_control = os.path.join(self.root, "player.control")
+        self._build_fixture()
+        self.set_player(player)
+
+    # fixture --------------------------------------------------------
+    def _build_fixture(self):
+        os.makedirs(os.path.join(self.boot_dir, "assets"))
+        os.makedirs(self.work_dir)
+        if self.config is not None:
+            with open(os.path.join(self.boot_dir, "DisplayConfig.txt"), "w") as f:
+                f.write(self.config)
+        dev = os.path.join(self.root, "dev")
+        os.makedirs(os.path.join(dev, "shm"))
+        for name in ("null", "zero", "random", "urandom"):
+            open(os.path.join(dev, name), "w").close()
+        os.symlink("/proc/self/fd", os.path.join(dev, "fd"))
+        for i, name in enumerate(("stdin", "stdout", "stderr")):
+            os.symlink("/proc/self/fd/%d" % i, os.path.join(dev, name))
+        self.binds = [("/dev/" + n, os.path.join(dev, n)) for n in
+                      ("null", "zero", "random", "urandom", "shm")]
+        if self.want_board:
+            options = () if self.want_board is True else self.want_board
+            self.board = SimBoard(aux=self.want_aux, options=options)
+            self._device(dev, "ttyAMA0", self.board.board_path)
+            if self.want_aux:
+                self._device(dev, "korvantelaux", self.board.aux_path)
+        elif self.want_aux:
+            self.aux_master, slave, aux_path = _open_pty()
+            self._slaves.append(slave)
+            self._device(dev, "korvantelaux", aux_path)
+        upper = os.path.join(self.root, "bin-upper")
+        os.makedirs(upper)
+        os.makedirs(os.path.join(self.root, "bin-work"))
+        shutil.copyfile(self.ctx.player_tool, os.path.join(upper, "omxplayer"))
+        os.chmod(os.path.join(upper, "omxplayer"), 0o755)
+
+    def _device(self, dev, name, source):
+        open(os.path.join(dev, name), "w").close()
+        self.binds.append((source, os.path.join(dev, name)))
+
+    def _runner(self):
+        """The shell steps that set up the namespace, then exec the program."""
+        q = shlex.quote
+        upper, work = os.path.join(self.root, "bin-upper"), os.path.join(self.root, "bin-work")
+        assets = os.path.join(self.boot_dir, "assets")
+        empty = os.path.join(self.root, "empty")
+        os.makedirs(empty, exist_ok=True)
+        steps = ["set -e",
+                 "mount -t overlay overlay -o lowerdir=/usr/bin,upperdir=%s,workdir=%s /usr/bin"
+                 % (q(upper), q(work)),
+                 "mount --bind %s %s" % (q(self.ctx.assets), q(assets))]
+        empty_file = os.path.join(self.root, "empty-file")
+        open(empty_file, "w").close()
+        steps += ["mount --bind %s %s" % (q(empty), q(os.path.join(assets, f)))
+                  for f in self.empty_folders]
+        steps += ["mount --bind %s %s" % (q(empty_file), q(os.path.join(assets, f)))
+                  for f in self.empty_files]
+        steps += ["mount --rbind %s /boot" % q(self.boot_dir)]
+        steps += ["mount --bind %s %s" % (q(src), q(dst)) for src, dst in self.binds]
+        steps += ["mount --rbind %s /dev" % q(os.path.join(self.root, "dev")),
+                  "cd %s" % q(self.work_dir),
+                  'exec "$0"']
+        return "\n".join(steps)
+
+    # running ---------------------------------------------------------
+    def start(self, binary=None):
+        env = self.ctx.display.env()
+        env.update(PD_PLAYER_LOG=self.player_log, PD_PLAYER_CONTROL=self.player_control)
+        env.update(self.extra_env)
+        self.proc = subprocess.Popen(
+            ["unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+             self._runner(), binary or self.ctx.binary],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+            start_new_session=True)
+        self.stdout = _Stream(self.proc.stdout)
+        self.stderr = _Stream(self.proc.stderr)
+        return self
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    @property
+    def returncode(self):
+        return self.proc.returncode
+
+    def signal(self, signum):
+        self.proc.send_signal(signum)
+
+    def wait_exit(self, timeout=10):
+        try:
+            code = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise ScenarioFailure("program still running after %.0f s" % timeout)
+        self._end_players()
+        self.stdout.thread.join(5)
+        self.stderr.thread.join(5)
+        return code
+
+    def _wait(self, stream, what, pattern, timeout, start):
+        m = stream.wait(pattern, timeout, start)
+        if m is None:
+            raise ScenarioFailure("no %s line matching %r within %.1f s" % (what, pattern, timeout))
+        return m
+
+    def wait_stdout(self, pattern, timeout=10, start=0):
+        return self._wait(self.stdout, "stdout", pattern, timeout, start)
+
+    def wait_stderr(self, pattern, timeout=10, start=0):
+        return self._wait(self.stderr, "stderr", pattern, timeout, start)
+
+    def stdout_lines(self):
+        return self.stdout.snapshot()
+
+    def stderr_lines(self):
+        return self.stderr.snapshot()
+
+    def stdout_bytes(self):
+        with self.stdout.cond:
+            return bytes(self.stdout.raw)
+
+    def stdout_index(self, pattern, start=0):
+        regex = re.compile(pattern)
+        for i, line in enumerate(self.stdout_lines()[start:], start):
+            if regex.search(line):
+                return i
+        raise ScenarioFailure("no stdout line matches %r" % pattern)
+
+    # devices -----------------------------------------------------------
+    @staticmethod
+    def _read(fd, n, timeout):
+        data = bytearray()
+        deadline = time.monotonic() + timeout
+        while len(data) < n:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                break
+            ready, _, _ = select.select([fd], [], [], left)
+            if ready:
+                data.extend(os.read(fd, n - len(data)))
+        return bytes(data)
+
+    def write_aux(self, data):
+        """Bytes the auxiliary device sends to the program."""
+        if self.board:
+            self.board.send("aux " + " ".join("%02x" % b for b in data))
+        else:
+            os.write(self.aux_master, data)
+
+    def read_aux(self, n, timeout=5):
+        """Bytes the program wrote to the auxiliary device (without the simulated board)."""
+        return self._read(self.aux_master, n, timeout)
+
+    # player --------------------------------------------------------------
+    def set_player(self, mode):
+        """"exit": each player start ends at once; a number: sleeps that many seconds;
+        "sleep": runs until killed."""
+        with open(self.player_control, "w") as f:
+            f.write(str(mode))
+
+    def player_runs(self):
+        try:
+            with open(self.player_log) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def wait_player_runs(self, n, timeout=10):
+        deadline = time.monotonic() + timeout
+        while True:
+            runs = self.player_runs()
+            if len(runs) >= n:
+                return runs
+            if time.monotonic() > deadline:
+                raise ScenarioFailure("%d player starts expected, saw %d" % (n, len(runs)))
+            time.sleep(0.02)
+
+    # keys and screen ------------------------------------------------------
+    def _xdotool(self, *args):
+        subprocess.run(["xdotool"] + list(args), env=self.ctx.display.env(), check=True,
+                       stdin=subprocess.DEVNULL)
+
+    def key(self, name):
+        self._xdotool("key", "--clearmodifiers", name)
+
+    def key_down(self, name):
+        self._xdotool("keydown", name)
+
+    def key_up(self, name):
+        self._xdotool("keyup", name)
+
+    def screenshot(self):
+        blob = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.ctx.display.env(),
+                              check=True, capture_output=True, stdin=subprocess.DEVNULL).stdout
+        return parse_ppm(blob)
+
+    def save_screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.ctx.display.env(),
+                       check=True, stdin=subprocess.DEVNULL)
+
+    # end -------------------------------------------------------------------
+    def report(self):
+        out = []
+        if self.stdout:
+            out.append("--- stdout (last 40 lines)")
+            out.extend(self.stdout_lines()[-40:])
+            out.append("--- stderr (last 20 lines)")
+            out.extend(self.stderr_lines()[-20:])
+        return "\n".join(out)
+
+    def _end_players(self):
+        """Players the program left running hold its output pipes open."""
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    def close(self):
+        if self.proc:
+            if self.proc.poll() is None:
+                try:
+                    os.killpg(self.proc.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                self.proc.wait(10)
+            self._end_players()
+            for stream in (self.stdout, self.stderr):
+                stream.thread.join(5)
+                stream.pipe.close()
+        if self.board:
+            self.board.close()
+        for fd in self._slaves + [self.aux_master]:
+            if fd is not None:
+                os.close(fd)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        self.ctx.current = self
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+# ---------------------------------------------------------------- running scenarios
+
+
+class Context:
+    """What every scenario receives: the binary, the build folder, the display, the assets."""
+
+    def __init__(self, binary, build_dir, use_current_display=False):
+        self.binary = os.path.abspath(binary)
+        self.build_dir = os.path.abspath(build_dir)
+        self.assets = make_assets(self.build_dir)
+        self.player_tool = find_tool(self.build_dir, "PlayerStandIn")
+        self.display = Display(use_current_display)
+        self.current = None
+
+    def sandbox(self, **options):
+        return Sandbox(self, **options)
+
+    def close(self):
+        self.display.close()
+
+
+def skip_reason():
+    """Why the sandbox cannot run here, or None."""
+    if os.geteuid() != 0:
+        return "the end-to-end scenarios need root for a private mount namespace"
+    for tool in TOOLS:
+        if shutil.which(tool) is None:
+            return "the end-to-end scenarios need %s" % tool
+    probe = subprocess.run(["unshare", "--mount", "--propagation", "private", "true"],
+                           capture_output=True)
+    if probe.returncode != 0:
+        return "unshare --mount does not work here: " + probe.stderr.decode().strip()
+    return None
+
+
+def parse_args(argv=None):
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--only", help="run only scenarios whose name contains this")
+    return parser.parse_args(argv)
+
+
+def main(scenarios, argv=None):
+    args = parse_args(argv)
+    reason = skip_reason()
+    if reason:
+        print("SKIPPED: " + reason, flush=True)
+        sys.exit(SKIP)
+    ctx = Context(args.binary, args.build_dir)
+    failed = 0
+    try:
+        for scenario in scenarios:
+            name = scenario.__name__
+            if args.only and args.only not in name:
+                continue
+            began = time.monotonic()
+            ctx.current = None
+            try:
+                scenario(ctx)
+                print("PASS %s (%.1f s)" % (name, time.monotonic() - began), flush=True)
+            except Exception:  # noqa: BLE001 - every failure is reported the same way
+                failed += 1
+                print("FAIL %s (%.1f s)" % (name, time.monotonic() - began), flush=True)
+                traceback.print_exc(file=sys.stdout)
+                if ctx.current:
+                    print(ctx.current.report(), flush=True)
+    finally:
+        ctx.close()
+    sys.exit(1 if failed else 0)

@@ -1,0 +1,74 @@
+// Stands in for the video player in the end-to-end tests: appends one JSON line with its
+// start time (CLOCK_MONOTONIC), pid and argument vector to $PD_PLAYER_LOG, then does what
+// the file $PD_PLAYER_CONTROL says: "exit" ends at once, a number of seconds sleeps that long,
+// anything else (or no file) sleeps until killed.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string JsonString(const char* s) {
+  std::string out = "\"";
+  for (; *s; ++s) {
+    unsigned char c = static_cast<unsigned char>(*s);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+void Record(int argc, char** argv, const timespec& now) {
+  const char* log = getenv("PD_PLAYER_LOG");
+  if (!log) return;
+  char head[96];
+  snprintf(head, sizeof head, "{\"t\":%lld.%09ld,\"pid\":%d,\"argv\":[",
+           static_cast<long long>(now.tv_sec), now.tv_nsec, static_cast<int>(getpid()));
+  std::string line = head;
+  for (int i = 0; i < argc; ++i) line += (i ? "," : "") + JsonString(argv[i]);
+  line += "]}\n";
+  int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  ssize_t written = write(fd, line.data(), line.size());
+  (void)written;
+  close(fd);
+}
+
+std::string Control() {
+  const char* path = getenv("PD_PLAYER_CONTROL");
+  std::string word;
+  if (path) std::ifstream(path) >> word;
+  return word;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  Record(argc, argv, now);
+  std::string control = Control();
+  if (control == "exit") return 0;
+  char* end = nullptr;
+  double seconds = strtod(control.c_str(), &end);
+  if (!control.empty() && end && *end == '\0' && seconds >= 0 && seconds < 86400) {
+    timespec wait{static_cast<time_t>(seconds),
+                  static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
+    nanosleep(&wait, nullptr);
+    return 0;
+  }
+  for (;;) pause();
+}
