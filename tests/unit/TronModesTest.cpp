@@ -248,8 +248,7 @@ TEST_F(TronModes, ModeStartsSetTheirLamps) {
       {&TRONGame::SeaOfSimulationStart, {}, {}, 0},
   };
   for (const Case& c : cases) {
-    TearDown();
-    SetUp();
+    Fresh();
     Boot();
     (game.get()->*c.start)(0);
     Pump();

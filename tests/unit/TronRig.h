@@ -176,6 +176,19 @@ class Rig : public ::testing::Test {
     }
   }
 
+  // A new machine for the next case of a table: fresh game, scene and recordings.
+  void Fresh() {
+    TearDown();
+    std::filesystem::remove_all(players.Path());
+    std::filesystem::create_directories(players.Path());
+    boardSent.clear();
+    auxSent.clear();
+    boardBuffer.clear();
+    auxBuffer.clear();
+    playersStarted = 0;
+    SetUp();
+  }
+
   void BuildAssets() {
     namespace fs = std::filesystem;
     for (const char* folder : kVideoFolders) {

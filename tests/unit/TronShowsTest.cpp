@@ -56,8 +56,7 @@ TEST_F(TronShows, SecondAlertOnASideWaitsForTheExpiry) {
   };
   for (const Case& c : {Case{3499, false}, Case{3500, true}}) {
     SCOPED_TRACE(c.gap);
-    TearDown();
-    SetUp();
+    Fresh();
     Boot();
     game->ShowAlert(game->AlertImage(Alert::CluHit));
     RunFor(c.gap, c.gap == 3500 ? 500 : 1);
@@ -191,8 +190,7 @@ TEST_F(TronShows, RestoreGameLampsFollowsTheRunningModes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    TearDown();
-    SetUp();
+    Fresh();
     Boot();
     DisplayConfig::GetInstance()->disable_gameplay_lamps = c.disabled;
     for (Start start : c.starts) (game.get()->*start)(0);
