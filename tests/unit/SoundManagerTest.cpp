@@ -265,9 +265,10 @@ TEST_F(SoundManagerTest, LoadsRefuseTakenNamesAndBadFiles) {
       {&SoundManager::LoadMusic, "Loading music", "A music track with this key already exists",
        "Could not load music file"},
   };
-  auto thrown = [&](Load load, const std::string& name, const std::string& file) {
+  SoundManager* banksOwner = sound;
+  auto thrown = [banksOwner](Load load, const std::string& name, const std::string& file) {
     try {
-      (sound->*load)(name, file);
+      (banksOwner->*load)(name, file);
     } catch (const char* message) {
       return std::string(message);
     }
