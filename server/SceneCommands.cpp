@@ -1,0 +1,79 @@
+#include "server/SceneCommands.h"
+
+#include "display/DisplayManager.h"
+#include "server/RemoteCommand.h"
+
+namespace SceneCommands {
+namespace {
+constexpr int kLongestTweenSeconds = 3600;
+
+// Each axis starts before the next member is read, so a failing read leaves the first running.
+void AnimatePair(RemoteCommand& c, const char* keyX, const char* lvalX, const char* keyY,
+                 const char* lvalY) {
+  int speed = c.Int("speed", 0, kLongestTweenSeconds);
+  c.object->AnimateTo(lvalX, c.Int(keyX), LerpFunc::EaseInOutQuad, speed);
+  c.object->AnimateTo(lvalY, c.Int(keyY), LerpFunc::EaseInOutQuad, speed);
+}
+
+// The object named by the member, the layer itself when the member is absent, or null.
+std::shared_ptr<GameObject> MemberObject(const RemoteCommand& c, const char* key) {
+  if (!c.Has(key)) return c.layer;
+  return c.layer->FindObject(c.String(key));
+}
+}  // namespace
+
+void Echo(RemoteCommand& c) { c.Broadcast(c.json); }
+
+void KillClients(RemoteCommand& c) { c.Broadcast({{"cmd", "die"}}); }
+
+void Reset(RemoteCommand&) { DisplayManager::GetInstance()->Reset(); }
+
+void CreateLayer(RemoteCommand& c) {
+  int order = c.Has("renderOrder") ? c.Int("renderOrder") : 0;
+  DisplayManager::GetInstance()->CreateLayer(c.String("name"), order);
+}
+
+void SetLayerActive(RemoteCommand& c) {
+  c.PrintAgain();
+  if (!c.layer) return;
+  bool active = c.Bool("active");
+  c.layer->Set("active", active);
+  printf("SET LAYER %s ACTIVE %d\n", c.layer->Get<std::string>("name").c_str(), active ? 1 : 0);
+}
+
+void RemoveLayer(RemoteCommand& c) {
+  c.PrintAgain();
+  DisplayManager::GetInstance()->RemoveLayer(c.String("layer"));
+}
+
+void MoveObject(RemoteCommand& c) {
+  for (const char* key : {"x", "y"})
+    if (c.Has(key)) c.object->Set(key, c.Any(key));
+}
+
+void SetActive(RemoteCommand& c) { c.object->Set("active", c.Bool("active")); }
+
+void RemoveObject(RemoteCommand& c) {
+  c.PrintAgain();
+  if (auto removed = c.layer->RemoveObject(c.String("name"))) removed->Destroy();
+}
+
+void TweenTo(RemoteCommand& c) { AnimatePair(c, "x", "x", "y", "y"); }
+
+void ScaleTo(RemoteCommand& c) { AnimatePair(c, "sx", "scaleX", "sy", "scaleY"); }
+
+void SetProperty(RemoteCommand& c) {
+  std::string property = c.String("property");
+  const nlohmann::json& value = c.Any("value");
+  // The layer finds objects under the name they were added with.
+  if (property == "name") {
+    fprintf(stderr, "Remote command skipped: the \"name\" property cannot be changed\n");
+    return;
+  }
+  if (auto target = MemberObject(c, "name")) target->Set(property, value);
+}
+
+void Invoke(RemoteCommand& c) {
+  if (auto target = MemberObject(c, "obj")) target->Invoke(c.json);
+}
+}  // namespace SceneCommands
