@@ -73,8 +73,7 @@ struct Rig {
     for (int i = 0; i < 200 && game.sendQueue.size() == before; ++i) {
       Clock::Advance(1);
       game.Update(Clock::Now());
-      pollfd p{game.boardFd, POLLIN, 0};
-      poll(&p, 1, 5);
+      poll(nullptr, 0, 5);
     }
   }
   Pty board;

@@ -70,11 +70,14 @@ class Link {
     game.Update(Clock::Now());
   }
 
-  // Passes, each giving the board a moment, until the condition holds.
-  bool PumpUntil(const std::function<bool()>& done, int passes = 400, uint32_t step = 10) {
+  // Passes until the condition holds; after each, the board has a moment to answer, so the
+  // set clock moves by the passes taken, not by how fast the board is.
+  bool PumpUntil(const std::function<bool()>& done, int passes = 200, uint32_t step = 10) {
     for (int i = 0; i < passes; ++i) {
       Pass(step);
-      sim.Poll(2);
+      pollfd p{game.boardFd, POLLIN, 0};
+      poll(&p, 1, 20);
+      sim.Poll(1);
       if (done()) return true;
     }
     return false;
@@ -88,10 +91,10 @@ class Link {
 
   // Waits (in real time, without passes) until the program has the bytes waiting.
   bool WaitForInput(int count) {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 600; ++i) {
       if (serialDataAvail(game.boardFd) >= count) return true;
-      pollfd p{game.boardFd, POLLIN, 0};
-      poll(&p, 1, 10);
+      // The port may be readable with part of the bytes; wait a moment without it.
+      poll(nullptr, 0, 5);
     }
     return false;
   }
@@ -335,7 +338,7 @@ TEST(BaseSAMGameLink, HeartbeatOnlyAfterTheHandshake) {
   // The tick is past 10 s and no heartbeat went yet: the next pass sends one.
   ASSERT_TRUE(link.PumpUntil([&] { return link.sim.Frames(0x19).size() == 1; }, 50, 1));
   uint32_t first = link.game.lastHeartbeatTick;
-  ASSERT_TRUE(link.PumpUntil([&] { return link.sim.Frames(0x19).size() == 2; }, 2000, 10));
+  ASSERT_TRUE(link.PumpUntil([&] { return link.sim.Frames(0x19).size() == 2; }, 100, 500));
   link.Finish();
   EXPECT_EQ(link.game.lastHeartbeatTick - first, 10000u);
   EXPECT_EQ(link.sim.Frames(0x19), std::vector<std::string>(2, kHeartbeat));

@@ -47,10 +47,9 @@ class Pty {
 
 // Waits until the port has the count of bytes waiting (bytes cross the pty asynchronously).
 bool WaitAvail(int fd, int count) {
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 400; ++i) {
     if (serialDataAvail(fd) >= count) return true;
-    pollfd p{fd, POLLIN, 0};
-    poll(&p, 1, 10);
+    poll(nullptr, 0, 5);
   }
   return false;
 }
