@@ -32,6 +32,7 @@ const CommandRow kCommands[] = {
     {"createLayer", Target::None, SceneCommands::CreateLayer},
     {"setLayerActive", Target::None, SceneCommands::SetLayerActive},
     {"removeLayer", Target::None, SceneCommands::RemoveLayer},
+    {"createObject", Target::Layer, ObjectCommands::CreateObject},
     {"moveObject", Target::Object, SceneCommands::MoveObject},
     {"setActive", Target::Object, SceneCommands::SetActive},
     {"setText", Target::Object, TextCommands::SetText},

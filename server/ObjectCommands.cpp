@@ -8,6 +8,16 @@
 
 namespace ObjectCommands {
 
+// The description's file, if it names one, must be an asset.
+void CreateObject(RemoteCommand& c) {
+  nlohmann::json description = c.json;
+  if (c.Has("filePath")) description["filePath"] = c.FilePath("filePath");
+  auto created = GameObject::Create(description);
+  if (!created) return;
+  printf("Created game object\n");
+  c.AddToLayer(std::move(created));
+}
+
 void CreateImageObject(RemoteCommand& c) {
   std::string name = c.String("name");
   int x = c.Int("x"), y = c.Int("y"), order = c.Int("renderOrder");

@@ -4,6 +4,7 @@ class RemoteCommand;
 
 // Remote commands that build images, rectangles, videos and sprite sheets, and drive them.
 namespace ObjectCommands {
+void CreateObject(RemoteCommand& c);
 void CreateImageObject(RemoteCommand& c);
 void CreateRectangle(RemoteCommand& c);
 void SetRectangleColor(RemoteCommand& c);

@@ -87,3 +87,35 @@ TEST_F(ObjectCommandsTest, KindCommandsLeaveOtherKindsAlone) {
     EXPECT_EQ(Lines(err), 1) << c.members;
   }
 }
+
+TEST_F(ObjectCommandsTest, CreateObjectFromADescription) {
+  Run(R"({"cmd":"createObject","layer":"bootscene","name":"r","objectType":"rectangle","x":1,"y":1,"w":5,"h":5,"color":[0,0,255,255],"border":0})");
+  EXPECT_NE(out.find("Created game object\n"), std::string::npos);
+  ASSERT_TRUE(Find("r"));
+  EXPECT_TRUE(TestSupport::Near(Drawn(3, 3), {0, 0, 255, 255}));
+
+  Run("{\"cmd\":\"createObject\",\"layer\":\"bootscene\",\"name\":\"img\",\"objectType\":"
+      "\"image\",\"x\":20,\"y\":20,\"filePath\":\"" + assets.File("red.png") + "\"}");
+  EXPECT_TRUE(TestSupport::Near(Drawn(21, 21), {255, 0, 0, 255}));
+
+  Run(R"({"cmd":"createObject","layer":"bootscene","name":"r","objectType":"rectangle","x":1,"y":1,"w":5,"h":5,"color":[0,0,0,255],"border":0})");
+  EXPECT_NE(err.find("An object with this name already exists"), std::string::npos) << err;
+  const std::string refused[] = {
+      "{\"cmd\":\"createObject\",\"layer\":\"bootscene\",\"name\":\"far\",\"objectType\":"
+      "\"image\",\"x\":0,\"y\":0,\"filePath\":\"" + outside.File("blue.png") + "\"}",
+      R"({"cmd":"createObject","layer":"bootscene","name":"s","objectType":"sprite","filePath":"x"})",
+      R"({"cmd":"createObject","layer":"bootscene","name":"r2","objectType":"rectangle","x":1})",
+  };
+  for (const auto& line : refused) {
+    Run(line);
+    EXPECT_EQ(Lines(err), 1) << line << ": " << err;
+    EXPECT_EQ(out.find("Created game object"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(TestSupport::Near(Drawn(3, 3), {0, 0, 255, 255}));
+  EXPECT_EQ(Boot()->Objects().size(), 2u);
+
+  Run(R"({"cmd":"createObject","layer":"bootscene","name":"t","objectType":"text","font":"nofont"})");
+  Run(R"({"cmd":"createObject","layer":"bootscene","name":"u","objectType":"wheel"})");
+  EXPECT_EQ(Boot()->Objects().size(), 2u);
+  EXPECT_TRUE(err.empty());
+}
