@@ -51,7 +51,8 @@ its children and removes the fixture at the end):
   (negative: killed by that signal); ``returncode``;
 * ``wait_stdout(pattern, timeout, start=0)`` / ``wait_stderr(...)``: waits for a line that
   matches the regular expression (``re.search``) at or after line index ``start`` and returns
-  the ``re.Match``; ``stdout_lines()`` / ``stderr_lines()``; ``stdout_index(pattern)``;
+  the ``re.Match``; ``wait_stdout_count(pattern, count, timeout)``; ``stdout_lines()`` /
+  ``stderr_lines()``; ``stdout_index(pattern)``;
   ``stdout_bytes()`` (raw, for the auxiliary echo);
 * board: ``board`` is the ``SimBoard``: ``send(*commands)`` (simboard.py commands such as
   "hit 789E027F"), ``events(ev, **fields)``, ``wait_events(count, timeout, ev, **fields)``
@@ -422,6 +423,7 @@ class Sandbox:
         self.proc = None
         self.stdout = self.stderr = None
         self.board = None
+        self._held = set()
         self.aux_master = None
         self._slaves = []
         self.root = tempfile.mkdtemp(prefix="pd-e2e-")
@@ -539,6 +541,19 @@ class Sandbox:
     def wait_stderr(self, pattern, timeout=10, start=0):
         return self._wait(self.stderr, "stderr", pattern, timeout, start)
 
+    def wait_stdout_count(self, pattern, count, timeout=10):
+        """Waits until count stdout lines match; returns them."""
+        regex = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        while True:
+            got = [l for l in self.stdout_lines() if regex.search(l)]
+            if len(got) >= count:
+                return got
+            if time.monotonic() > deadline:
+                raise ScenarioFailure("%d stdout lines matching %r expected, saw %d"
+                                      % (count, pattern, len(got)))
+            time.sleep(0.02)
+
     def stdout_lines(self):
         return self.stdout.snapshot()
 
@@ -615,9 +630,11 @@ class Sandbox:
 
     def key_down(self, name):
         self._xdotool("keydown", name)
+        self._held.add(name)
 
     def key_up(self, name):
         self._xdotool("keyup", name)
+        self._held.discard(name)
 
     def screenshot(self):
         blob = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.ctx.display.env(),
@@ -646,6 +663,8 @@ class Sandbox:
             pass
 
     def close(self):
+        for name in list(self._held):  # a key left down would reach the next run's window
+            self.key_up(name)
         if self.proc:
             if self.proc.poll() is None:
                 try:
