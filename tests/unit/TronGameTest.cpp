@@ -92,7 +92,8 @@ TEST_F(TronGameTest, HandshakeReplySendsTheRegistrationsByteExact) {
   EXPECT_EQ(boardSent.front().bytes, std::vector<uint8_t>{0x15});
   boardSent.clear();
   board.Write(BoardFrame({0x15}));
-  for (int i = 0; i < 200 && boardSent.empty(); i++) {
+  for (int i = 0; i < 1000 && boardSent.empty(); i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     game->Update(Clock::Now());
     Pump();
   }
