@@ -156,6 +156,7 @@ class TRONGame : public BaseSAMGame {
   static constexpr int kRightShownX = 916;
   static constexpr int kRightHiddenX = 1366;
 
+  static constexpr uint8_t kLampCount = 24;
   static constexpr uint32_t kPatternAllOn = 0xFFFFFFFF;
   static constexpr uint32_t kPatternLowHalf = 0xFF00FF00;
   static constexpr uint32_t kPatternHighHalf = 0x00FF00FF;
@@ -181,6 +182,7 @@ class TRONGame : public BaseSAMGame {
 
   void ExpireAlert(Side side);
   void SlideAlert(const std::weak_ptr<GameObject>& alert, int x);
+  static bool GameplayLampsOff();
   void GameplayLamps();
   void FlashLamp(uint8_t lamp, Rgb colour, uint8_t fadeOut);
   void AllLampsOn();

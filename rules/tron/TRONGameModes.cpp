@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "core/DisplayConfig.h"
 #include "core/Utilities.h"
 #include "display/ImageObject.h"
 #include "rules/tron/TRONGame.h"
@@ -27,11 +26,8 @@ const ModeVideoRow kModeVideos[] = {
 };
 constexpr const char* kGameplayVideos = "Modes/Gameplay";
 
-constexpr uint8_t kLampCount = 24;
 constexpr uint8_t kGameOverMotorPosition = 30;
 constexpr int kEndOfBallRestoreMs = 4000;
-
-bool GameplayLampsDisabled() { return DisplayConfig::GetInstance()->disable_gameplay_lamps; }
 
 }  // namespace
 
@@ -151,7 +147,7 @@ void TRONGame::FlynnsArcadeLit(uint32_t) {
   puts("[EVENT] Flynn's arcade lit triggered");
   for (auto* logo : {&kvLogo, &dtLogo})
     if (auto image = logo->lock()) image->Set("active", false);
-  if (!GameplayLampsDisabled()) {
+  if (!GameplayLampsOff()) {
     AllLampsOn();
     AllLampsColor({255, 255, 153}, 40);
   }
@@ -178,7 +174,7 @@ void TRONGame::EndOfBall(uint32_t) {
 }
 
 void TRONGame::GameOver(uint32_t) {
-  bool disabled = GameplayLampsDisabled();
+  bool disabled = GameplayLampsOff();
   for (uint8_t lamp = 0; lamp < kLampCount; lamp++) {
     if (disabled) {
       SetLampPattern(lamp, 0, true, 0);

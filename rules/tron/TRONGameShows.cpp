@@ -27,7 +27,6 @@ const AlertSideRow kAlertSides[2] = {
      TRONGame::kRightHiddenX, &TRONGame::ExpireRightAlert},
 };
 
-constexpr uint8_t kLampCount = 24;
 constexpr uint8_t kCenterLamp = 11;
 constexpr int kModeChaseMs = 1100;
 constexpr int kChaseStepMs = 60;
@@ -41,8 +40,6 @@ struct TeaseStepRow {
 // The last row ends the tease.
 const TeaseStepRow kTeaseSteps[] = {{50, 1400}, {10, 2800}, {30, 0}};
 constexpr uint8_t kTeaseLastStep = sizeof(kTeaseSteps) / sizeof(kTeaseSteps[0]) - 1;
-
-bool GameplayLampsDisabled() { return DisplayConfig::GetInstance()->disable_gameplay_lamps; }
 
 }  // namespace
 
@@ -100,8 +97,10 @@ void TRONGame::RestoreGameLamps() {
   }
 }
 
+bool TRONGame::GameplayLampsOff() { return DisplayConfig::GetInstance()->disable_gameplay_lamps; }
+
 void TRONGame::GameplayLamps() {
-  bool disabled = GameplayLampsDisabled();
+  bool disabled = GameplayLampsOff();
   for (uint8_t lamp = 0; lamp < kLampCount; lamp++) {
     if (disabled) {
       SetLampPattern(lamp, 0, true, 0);

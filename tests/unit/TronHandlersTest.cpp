@@ -9,7 +9,6 @@
 #include "tests/unit/TronRig.h"
 
 using namespace TronTest;
-using Commands = std::vector<std::vector<uint8_t>>;
 using Start = void (TRONGame::*)(uint32_t);
 
 namespace {
@@ -24,11 +23,6 @@ constexpr uint32_t kExtraBall = 0x16197633;
 
 class TronHandlers : public Rig {
  protected:
-  std::string HitLog(uint32_t checksum) {
-    testing::internal::CaptureStdout();
-    Hit(checksum);
-    return testing::internal::GetCapturedStdout();
-  }
   void StartModes(const std::vector<Start>& starts) {
     for (Start start : starts) {
       (game.get()->*start)(0);
@@ -47,13 +41,6 @@ class TronHandlers : public Rig {
     ASSERT_TRUE(game->interjectedPlaying);
   }
 };
-
-Commands HalfPatterns() {
-  Commands out;
-  for (uint8_t lamp = 0; lamp < 24; lamp++)
-    out.push_back(Pattern(lamp, lamp < 12 ? 0xFF00FF00 : 0x00FF00FF));
-  return out;
-}
 
 TEST_F(TronHandlers, JackpotWithoutAClipModeOnlyFlashes) {
   for (bool sos : {false, true}) {

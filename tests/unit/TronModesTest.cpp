@@ -8,20 +8,11 @@
 #include "tests/unit/TronRig.h"
 
 using namespace TronTest;
-using Commands = std::vector<std::vector<uint8_t>>;
 using Modes = std::vector<std::string>;
 
 namespace {
 
-class TronModes : public Rig {
- protected:
-  // Stdout of one watch hit.
-  std::string HitLog(uint32_t checksum) {
-    testing::internal::CaptureStdout();
-    Hit(checksum);
-    return testing::internal::GetCapturedStdout();
-  }
-};
+class TronModes : public Rig {};
 
 // Watch checksums of the mode screens.
 constexpr uint32_t kDiscStart = 0x362BAF7B;
@@ -158,8 +149,7 @@ TEST_F(TronModes, LampsOffFlagKeepsFlynnsAndGameOverDark) {
   EXPECT_TRUE(auxSent.empty());
   game->GameOver(0);
   Pump();
-  Commands want;
-  for (uint8_t lamp = 0; lamp < 24; lamp++) want.push_back(Pattern(lamp, 0));
+  Commands want = LampByLamp(0);
   want.push_back(Motor(30));
   EXPECT_EQ(Bytes(auxSent), want);
   EXPECT_TRUE(boardSent.empty());
@@ -174,11 +164,10 @@ TEST_F(TronModes, GameOverWithNoModeSetsLampsAndMotorOnly) {
   boardSent.clear();
   auxSent.clear();
   std::string out = HitLog(kGameOver);
-  Commands colours, patterns;
-  for (uint8_t lamp = 0; lamp < 24; lamp++) {
-    colours.push_back(lamp % 2 ? Color(lamp, 0, 0, 200, 30) : Color(lamp, 200, 200, 200, 30));
-    patterns.push_back(Pattern(lamp, 0xFFFFFFFF));
-  }
+  Commands colours = EachLamp([](uint8_t lamp) {
+    return lamp % 2 ? Color(lamp, 0, 0, 200, 30) : Color(lamp, 200, 200, 200, 30);
+  });
+  Commands patterns = LampByLamp(0xFFFFFFFF);
   patterns.push_back(Motor(30));
   EXPECT_EQ(Bytes(boardSent), colours);
   EXPECT_EQ(Bytes(auxSent), patterns);
@@ -223,12 +212,7 @@ TEST_F(TronModes, EndOfBallStopsChasesAndRestoresAfterFourSeconds) {
   boardSent.clear();
   Clock::Set(t0 + 4000);
   Pass();
-  EXPECT_EQ(Bytes(boardSent), [] {
-    Commands out;
-    for (uint8_t lamp = 0; lamp < 24; lamp++)
-      out.push_back(lamp % 2 ? Color(lamp, 200, 200, 200, 10) : Color(lamp, 0, 0, 200, 10));
-    return out;
-  }());
+  EXPECT_EQ(Bytes(boardSent), GameplayColours());
 }
 
 TEST_F(TronModes, ModeStartsSetTheirLamps) {

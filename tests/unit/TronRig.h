@@ -135,6 +135,32 @@ inline std::vector<uint8_t> Pattern(uint8_t lamp, uint32_t p, uint8_t last = 0) 
 inline std::vector<uint8_t> AllPattern(uint32_t p) { return Pattern(0, p, 23); }
 inline std::vector<uint8_t> Motor(uint8_t position) { return {4, position, 0, 0, 0, 0, 0}; }
 
+using Commands = std::vector<std::vector<uint8_t>>;
+
+// One command a lamp, lamps 0 to 23 in order.
+template <typename Make>
+Commands EachLamp(Make make) {
+  Commands out;
+  for (uint8_t lamp = 0; lamp < 24; lamp++) out.push_back(make(lamp));
+  return out;
+}
+
+// Board colours of the gameplay look.
+inline Commands GameplayColours() {
+  return EachLamp([](uint8_t lamp) {
+    return lamp % 2 ? Color(lamp, 200, 200, 200, 10) : Color(lamp, 0, 0, 200, 10);
+  });
+}
+
+inline Commands LampByLamp(uint32_t pattern) {
+  return EachLamp([pattern](uint8_t lamp) { return Pattern(lamp, pattern); });
+}
+
+// The disc and jackpot patterns: one half of the lamps against the other.
+inline Commands HalfPatterns() {
+  return EachLamp([](uint8_t lamp) { return Pattern(lamp, lamp < 12 ? 0xFF00FF00 : 0x00FF00FF); });
+}
+
 inline std::vector<uint8_t> BoardFrame(const std::vector<uint8_t>& payload) {
   uint8_t crc = 0;
   for (uint8_t b : payload) {
@@ -228,6 +254,13 @@ class Rig : public ::testing::Test {
   void Hit(uint32_t checksum) {
     game->OnFrameWatchHit(checksum);
     Pump();
+  }
+
+  // Standard output of one watch hit.
+  std::string HitLog(uint32_t checksum) {
+    testing::internal::CaptureStdout();
+    Hit(checksum);
+    return testing::internal::GetCapturedStdout();
   }
 
   // Acknowledges every frame the board gets until the send queue is empty.

@@ -9,7 +9,6 @@
 
 using namespace TronTest;
 using Alert = TRONGame::Alert;
-using Commands = std::vector<std::vector<uint8_t>>;
 
 namespace {
 
@@ -126,27 +125,6 @@ TEST_F(TronShows, AlertWithUnreadableXIsDropped) {
   EXPECT_FALSE(game->actions.count(TronAction::kExpireRightAlert));
 }
 
-// Gameplay look: board colours, then aux patterns, lamp by lamp.
-Commands GameplayColours() {
-  Commands out;
-  for (uint8_t lamp = 0; lamp < 24; lamp++)
-    out.push_back(lamp % 2 ? Color(lamp, 200, 200, 200, 10) : Color(lamp, 0, 0, 200, 10));
-  return out;
-}
-
-Commands LampByLamp(uint32_t pattern) {
-  Commands out;
-  for (uint8_t lamp = 0; lamp < 24; lamp++) out.push_back(Pattern(lamp, pattern));
-  return out;
-}
-
-Commands HalfPatternCommands() {
-  Commands out;
-  for (uint8_t lamp = 0; lamp < 24; lamp++)
-    out.push_back(Pattern(lamp, lamp < 12 ? 0xFF00FF00 : 0x00FF00FF));
-  return out;
-}
-
 Commands CentreStepZero(TRONGame::Rgb a, TRONGame::Rgb b) {
   return {Color(11, a.r, a.g, a.b, 0), Color(11, 0, 0, 0, 20), Color(11, b.r, b.g, b.b, 0),
           Color(11, 0, 0, 0, 20)};
@@ -162,11 +140,7 @@ TEST_F(TronShows, RestoreGameLampsFollowsTheRunningModes) {
     Commands aux;
     std::vector<const char*> chases;
   };
-  const Commands blackFade10 = [] {
-    Commands out;
-    for (uint8_t lamp = 0; lamp < 24; lamp++) out.push_back(Color(lamp, 0, 0, 0, 10));
-    return out;
-  }();
+  const Commands blackFade10 = EachLamp([](uint8_t lamp) { return Color(lamp, 0, 0, 0, 10); });
   const Case cases[] = {
       {"gameplay", {}, false, GameplayColours(), LampByLamp(0xFFFFFFFF), {}},
       {"gameplay, lamps off", {}, true, blackFade10, LampByLamp(0), {}},
@@ -174,10 +148,10 @@ TEST_F(TronShows, RestoreGameLampsFollowsTheRunningModes) {
        {&TRONGame::DiscMultiballStart, &TRONGame::LightCycleMultiballStart},
        false,
        {AllColor(255, 0, 0, 0)},
-       HalfPatternCommands(),
+       HalfPatterns(),
        {}},
       {"disc, lamps off", {&TRONGame::DiscMultiballStart}, true, {AllColor(255, 0, 0, 0)},
-       HalfPatternCommands(), {}},
+       HalfPatterns(), {}},
       {"light cycle and quorra",
        {&TRONGame::QuorraMultiballStart, &TRONGame::LightCycleMultiballStart},
        false,
