@@ -307,12 +307,14 @@ void BaseSAMGame::HandlePacket(uint32_t now) {
   }
 }
 
+bool BaseSAMGame::PacketHolds(size_t size, const char* what) const {
+  if (receiver.PayloadLength() >= size) return true;
+  fprintf(stderr, "%s packet too short (%zu bytes). Ignoring\n", what, receiver.PayloadLength());
+  return false;
+}
+
 void BaseSAMGame::OnWatchHitPacket(uint32_t now) {
-  if (receiver.PayloadLength() < kWatchHitSize) {
-    fprintf(stderr, "Frame watch hit packet too short (%zu bytes). Ignoring\n",
-            receiver.PayloadLength());
-    return;
-  }
+  if (!PacketHolds(kWatchHitSize, "Frame watch hit")) return;
   uint32_t checksum = GetBigEndian(receiver.Payload() + 1);
   if (checksum == FrameWatch::emptyChecksum) return;
   for (const FrameWatch& watch : frameWatches) {
@@ -324,11 +326,7 @@ void BaseSAMGame::OnWatchHitPacket(uint32_t now) {
 }
 
 void BaseSAMGame::OnControllerState(uint32_t now) {
-  if (receiver.PayloadLength() < kStateSize) {
-    fprintf(stderr, "Controller state packet too short (%zu bytes). Ignoring\n",
-            receiver.PayloadLength());
-    return;
-  }
+  if (!PacketHolds(kStateSize, "Controller state")) return;
   const uint8_t* p = receiver.Payload();
   printf("[%u] Microcontroller state: DMD=%d    USB=%d     serial bytes available=%d    rf=%d    "
          "st=%d    wc=%d\n",

@@ -92,6 +92,8 @@ class BaseSAMGame : public BaseGame {
   void RetryHead();
   void CheckHeadTimeout(uint32_t now);
   void WriteHead();
+  // False, with a line, when the received packet is shorter than its fields need.
+  bool PacketHolds(size_t size, const char* what) const;
   void OnWatchHitPacket(uint32_t now);
   void OnControllerState(uint32_t now);
   void ReceiveFrameDump(uint32_t now);

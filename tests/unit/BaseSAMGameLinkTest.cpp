@@ -89,6 +89,12 @@ class Link {
     ASSERT_TRUE(PumpUntil([&] { return game.handshakeReceived && game.sendQueue.empty(); }));
   }
 
+  // The board stops answering anything.
+  void Silence() {
+    sim.Send("silent on");
+    ASSERT_TRUE(sim.Sync());
+  }
+
   // Waits (in real time, without passes) until the program has the bytes waiting.
   bool WaitForInput(int count) {
     for (int i = 0; i < 600; ++i) {
@@ -226,8 +232,7 @@ TEST(BaseSAMGameLink, ShortAndOversizePackets) {
 TEST(BaseSAMGameLink, BadChecksums) {
   Link link;
   link.Connect();
-  link.sim.Send("silent on");
-  link.sim.Sync();
+  link.Silence();
   link.game.SetMotor(5);
   link.sim.Send("badcrc 16");
   link.sim.Send("badcrc 00");
@@ -276,8 +281,7 @@ TEST(BaseSAMGameLink, NackRunRetriesFiveTimesThenDrops) {
 TEST(BaseSAMGameLink, UnacknowledgedHeadIsResentEverySecondThenDropped) {
   Link link;
   link.Connect();
-  link.sim.Send("silent on");
-  link.sim.Sync();
+  link.Silence();
   link.game.SetMotor(7);
   ASSERT_TRUE(link.PumpUntil([&] { return link.sim.Frames(0x1F).size() == 1; }, 100, 0));
   // Short of a second nothing more is sent.
@@ -299,8 +303,7 @@ TEST(BaseSAMGameLink, UnacknowledgedHeadIsResentEverySecondThenDropped) {
 TEST(BaseSAMGameLink, QueueHoldsAtMost256Packets) {
   Link link;
   link.Connect();
-  link.sim.Send("silent on");
-  link.sim.Sync();
+  link.Silence();
   for (int i = 0; i < 300; ++i) link.game.SetMotor(static_cast<uint8_t>(i));
   EXPECT_EQ(link.game.sendQueue.size(), 256u);
   link.Finish();
