@@ -142,10 +142,14 @@ void Application::AddBackground() {
   loop->SetBackground(background);
 }
 
-void Application::StartServices() { StartSoundBus(); }
+void Application::StartServices() {
+  StartSoundBus();
+  StartRemoteServer();
+}
 
 void Application::StopServices() {
   if (soundBus) soundBus->Stop();
+  if (remoteServer) remoteServer->Stop();
 }
 
 void Application::StartSoundBus() {
@@ -157,4 +161,14 @@ void Application::StartSoundBus() {
   soundBus = std::make_unique<SoundBusReader>(*SoundEventQueue::GetInstance(), digitalRead);
   soundBus->Start([gpio](int timeoutMs) { return gpio->WaitRisingEdge(timeoutMs); });
   printf("Sound bus reader started on GPIO line %d\n", strobe);
+}
+
+void Application::StartRemoteServer() {
+  const DisplayConfig& config = *DisplayConfig::GetInstance();
+  if (config.remote_port == 0) return;
+  remoteServer =
+      CommandServer::Start(config.remote_address, static_cast<uint16_t>(config.remote_port));
+  if (!remoteServer) return;
+  CommandServer* server = remoteServer.get();
+  loop->SetCommandDispatcher([server] { server->ProcessCommands(); });
 }

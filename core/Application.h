@@ -7,6 +7,7 @@
 
 #include "core/RunLoop.h"
 #include "core/SoundBusReader.h"
+#include "server/CommandServer.h"
 
 class BaseGame;
 
@@ -48,6 +49,7 @@ class Application {
   void StartServices();
   void StopServices();
   void StartSoundBus();
+  void StartRemoteServer();
 
   Settings settings;
   SDL_Window* window = nullptr;
@@ -55,4 +57,5 @@ class Application {
   BaseGame* game = nullptr;
   std::unique_ptr<RunLoop> loop;
   std::unique_ptr<SoundBusReader> soundBus;
+  std::unique_ptr<CommandServer> remoteServer;
 };
