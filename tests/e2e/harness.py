@@ -52,7 +52,7 @@ its children and removes the fixture at the end):
 * ``wait_stdout(pattern, timeout, start=0)`` / ``wait_stderr(...)``: waits for a line that
   matches the regular expression (``re.search``) at or after line index ``start`` and returns
   the ``re.Match``; ``wait_stdout_count(pattern, count, timeout)``; ``stdout_lines()`` /
-  ``stderr_lines()``; ``stdout_index(pattern)``;
+  ``stderr_lines()``; ``stdout_timed()`` (pairs of read time and line); ``stdout_index(pattern)``;
   ``stdout_bytes()`` (raw, for the auxiliary echo);
 * board: ``board`` is the ``SimBoard``: ``send(*commands)`` (simboard.py commands such as
   "hit 789E027F"), ``events(ev, **fields)``, ``wait_events(count, timeout, ev, **fields)``
@@ -62,7 +62,8 @@ its children and removes the fixture at the end):
   (with the board, its "aux" events carry what the program wrote);
 * player: ``player_runs()`` (list of dicts with "t" (time.monotonic() scale), "pid", "argv");
   ``wait_player_runs(n, timeout)``; ``set_player(mode)``;
-* input and output: ``key(name)``, ``key_down(name)``, ``key_up(name)`` (xdotool key names);
+* input and output: ``key(name)``, ``key_down(name)``, ``key_up(name)`` (xdotool key names),
+  ``xdotool(*args)`` for anything else;
   ``screenshot()`` returns an ``Image`` with ``width``, ``height``, ``pixel(x, y)`` -> (r, g, b);
 * ``work_dir`` (the program's working directory, where "dmdframe.bin" lands), ``boot_dir``.
 """
@@ -282,6 +283,7 @@ class _Stream:
         self.pipe = pipe
         self.raw = bytearray()
         self.lines = []
+        self.stamps = []
         self.cond = threading.Condition()
         self.closed = False
         self.thread = threading.Thread(target=self._run, daemon=True)
@@ -302,6 +304,7 @@ class _Stream:
                 pending += chunk
                 *complete, pending = pending.split(b"\n")
                 self.lines.extend(c.decode("utf-8", "replace") for c in complete)
+                self.stamps.extend([time.monotonic()] * len(complete))
                 self.cond.notify_all()
 
     def wait(self, pattern, timeout, start):
@@ -321,6 +324,10 @@ class _Stream:
     def snapshot(self):
         with self.cond:
             return list(self.lines)
+
+    def timed(self):
+        with self.cond:
+            return list(zip(self.stamps, self.lines))
 
 
 def _open_pty():
@@ -557,6 +564,10 @@ class Sandbox:
     def stdout_lines(self):
         return self.stdout.snapshot()
 
+    def stdout_timed(self):
+        """(time.monotonic() when read, line) for every stdout line."""
+        return self.stdout.timed()
+
     def stderr_lines(self):
         return self.stderr.snapshot()
 
@@ -621,19 +632,19 @@ class Sandbox:
             time.sleep(0.02)
 
     # keys and screen ------------------------------------------------------
-    def _xdotool(self, *args):
+    def xdotool(self, *args):
         subprocess.run(["xdotool"] + list(args), env=self.ctx.display.env(), check=True,
                        stdin=subprocess.DEVNULL)
 
     def key(self, name):
-        self._xdotool("key", "--clearmodifiers", name)
+        self.xdotool("key", "--clearmodifiers", name)
 
     def key_down(self, name):
-        self._xdotool("keydown", name)
+        self.xdotool("keydown", name)
         self._held.add(name)
 
     def key_up(self, name):
-        self._xdotool("keyup", name)
+        self.xdotool("keyup", name)
         self._held.discard(name)
 
     def screenshot(self):
