@@ -47,7 +47,7 @@ its children and removes the fixture at the end):
   ``env`` (extra environment for the program), ``empty_folders`` (asset folders, such as
   "Modes/Gameplay", that look empty in this run), ``empty_files`` (asset files, such as
   "russo_one.ttf", that are empty in this run);
-* ``start()``; ``pid``; ``signal(signum)``; ``wait_exit(timeout)`` returns the exit code
+* ``start()``; ``start_to_loop()`` (start and wait for "Entering run loop"); ``pid``; ``signal(signum)``; ``wait_exit(timeout)`` returns the exit code
   (negative: killed by that signal); ``returncode``;
 * ``wait_stdout(pattern, timeout, start=0)`` / ``wait_stderr(...)``: waits for a line that
   matches the regular expression (``re.search``) at or after line index ``start`` and returns
@@ -513,6 +513,12 @@ class Sandbox:
             start_new_session=True)
         self.stdout = _Stream(self.proc.stdout)
         self.stderr = _Stream(self.proc.stderr)
+        return self
+
+    def start_to_loop(self, timeout=10):
+        """start(), then wait for "Entering run loop"."""
+        self.start()
+        self.wait_stdout("^Entering run loop$", timeout)
         return self
 
     @property

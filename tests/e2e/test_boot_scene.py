@@ -17,16 +17,15 @@ def scenario_screenshot_shows_background_and_version(ctx):
     # folder is empty here and no video starts.
     with ctx.sandbox(config="width=0\nheight=0\nbgimage=%s\n" % harness.BACKGROUND,
                      empty_folders=["Modes/Gameplay"]) as box:
-        box.start()
-        box.wait_stdout("^Entering run loop$")
-        deadline_image = None
+        box.start_to_loop()
+        shown = None
         for _ in range(50):
             image = box.screenshot()
             if near(image.pixel(600, 400), harness.BG_LEFT):
-                deadline_image = image
+                shown = image
                 break
-        check(deadline_image is not None, "the background is drawn")
-        image = deadline_image
+        check(shown is not None, "the background is drawn")
+        image = shown
         check((image.width, image.height) == harness.SCREEN, "full-screen window")
         for x, y in ((200, 300), (600, 700), (682, 10)):
             check(near(image.pixel(x, y), harness.BG_LEFT), "left half at %d,%d" % (x, y))

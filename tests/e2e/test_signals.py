@@ -9,16 +9,14 @@ from harness import check
 
 def scenario_sigterm_ends_with_exit_0(ctx):
     with ctx.sandbox() as box:
-        box.start()
-        box.wait_stdout("^Entering run loop$")
+        box.start_to_loop()
         box.signal(signal.SIGTERM)
         check(box.wait_exit() == 0, "SIGTERM is SDL's quit request: exit code 0")
 
 
 def scenario_sigusr1_requests_a_frame_grab(ctx):
     with ctx.sandbox() as box:
-        box.start()
-        box.wait_stdout("^Entering run loop$")
+        box.start_to_loop()
         box.signal(signal.SIGUSR1)
         box.wait_stdout(r"^\*\*\* DUMPING DMD FRAME TO DISK \*\*\*$")
         box.wait_stdout(r"^BaseSAMGame::GrabFrame\(\)$")
@@ -39,8 +37,7 @@ def scenario_sigusr1_requests_a_frame_grab(ctx):
 
 def scenario_sigsegv_report_and_exit_1(ctx):
     with ctx.sandbox() as box:
-        box.start()
-        box.wait_stdout("^Entering run loop$")
+        box.start_to_loop()
         box.signal(signal.SIGSEGV)
         check(box.wait_exit() == 1, "exit code 1 after the report")
         errors = box.stderr_lines()

@@ -25,8 +25,7 @@ def check_in_order(lines, expected):
 
 
 def run_to_loop_and_escape(box):
-    box.start()
-    box.wait_stdout("^Entering run loop$")
+    box.start_to_loop()
     box.key("Escape")
     check(box.wait_exit() == 0, "Escape ends with exit code 0")
 
@@ -81,8 +80,7 @@ def scenario_startup_failures(ctx):
 def scenario_bad_config_values_keep_defaults(ctx):
     config = "width=12px\nheight=abc\nbrightness=99999999999\n"
     with ctx.sandbox(config=config) as box:
-        box.start()
-        box.wait_stdout("^Entering run loop$")
+        box.start_to_loop()
         box.wait_stdout("^Creating display at 12x600$", timeout=1)
         check(len(box.stderr_lines()) >= 1, "the bad values are reported")
         box.key("Escape")

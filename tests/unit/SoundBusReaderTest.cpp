@@ -30,6 +30,15 @@ std::vector<SoundEvent> Drain(SoundEventQueue& queue) {
   return out;
 }
 
+void ExpectEvents(const std::vector<SoundEvent>& got, const std::vector<SoundEvent>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].bytes[0], want[i].bytes[0]) << i;
+    EXPECT_EQ(got[i].bytes[1], want[i].bytes[1]) << i;
+    EXPECT_EQ(got[i].length, want[i].length) << i;
+  }
+}
+
 TEST(SoundBusReader, ReadsPinNIntoBitN) {
   FakeBus bus;
   SoundEventQueue queue;
@@ -72,13 +81,7 @@ TEST(SoundBusReader, AssemblesCommandsByTheirFirstByte) {
       reader.ProcessSoundBusByte();
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
-    auto got = Drain(queue);
-    ASSERT_EQ(got.size(), c.events.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].bytes[0], c.events[i].bytes[0]) << i;
-      EXPECT_EQ(got[i].bytes[1], c.events[i].bytes[1]) << i;
-      EXPECT_EQ(got[i].length, c.events[i].length) << i;
-    }
+    ExpectEvents(Drain(queue), c.events);
   }
 }
 
@@ -92,13 +95,7 @@ TEST(SoundBusReader, AnOpenCommandContinuesWithTheNextByte) {
     reader.ProcessSoundBusByte();
   }
   testing::internal::GetCapturedStdout();
-  auto got = Drain(queue);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].bytes[0], 0x62);
-  EXPECT_EQ(got[0].bytes[1], 0x07);
-  EXPECT_EQ(got[1].bytes[0], 0x22);
-  EXPECT_EQ(got[1].bytes[1], 0x00);
-  EXPECT_EQ(got[1].length, 1);
+  ExpectEvents(Drain(queue), {{{0x62, 0x07}, 2}, {{0x22, 0x00}, 1}});
 }
 
 TEST(SoundBusReader, ResetDropsTheOpenCommand) {
@@ -112,10 +109,7 @@ TEST(SoundBusReader, ResetDropsTheOpenCommand) {
   bus.value = 0x05;
   reader.ProcessSoundBusByte();
   testing::internal::GetCapturedStdout();
-  auto got = Drain(queue);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].bytes[0], 0x05);
-  EXPECT_EQ(got[0].length, 1);
+  ExpectEvents(Drain(queue), {{{0x05, 0x00}, 1}});
 }
 
 // Strobe edges handed out one per byte, then quiet lines.
@@ -164,13 +158,7 @@ TEST(SoundBusReader, ThreadTakesOneByteAtEachEdge) {
   reader.Stop();
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(reader.Running());
-  auto got = Drain(queue);
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0].bytes[0], 0x7A);
-  EXPECT_EQ(got[0].bytes[1], 0x10);
-  EXPECT_EQ(got[1].bytes[0], 0x22);
-  EXPECT_EQ(got[2].bytes[0], 0x79);
-  EXPECT_EQ(got[2].length, 3);
+  ExpectEvents(Drain(queue), {{{0x7A, 0x10}, 2}, {{0x22, 0x00}, 1}, {{0x79, 0x01}, 3}});
 }
 
 TEST(SoundBusReader, ThreadEndsWithALineWhenTheStrobeFails) {
