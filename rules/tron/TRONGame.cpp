@@ -135,7 +135,7 @@ void TRONGame::EchoAux() {
   if (echoed) fflush(stdout);
 }
 
-// The machine never had boot tests; the action only marks their time.
+// The 2 s mark of the boot timeline; there is nothing to test at boot yet.
 void TRONGame::StartBootTests() {}
 
 void TRONGame::HideVersion() {
