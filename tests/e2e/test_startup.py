@@ -45,6 +45,14 @@ def scenario_startup_lines_without_config(ctx):
         check("Detected game TRON" not in lines, "1024x600 is not a detected size")
 
 
+def scenario_only_both_zero_is_detected(ctx):
+    with ctx.sandbox(config="width=0\nheight=600\n", board=False, aux=False) as box:
+        run_to_loop_and_escape(box)
+        lines = box.stdout_lines()
+        check_in_order(lines, ["width 0", "height 600", "Creating display at 0x600"])
+        check("Detected game TRON" not in lines, "a single 0 is passed on unchanged")
+
+
 def scenario_no_board_device(ctx):
     with ctx.sandbox(board=False, aux=False) as box:
         run_to_loop_and_escape(box)
@@ -91,6 +99,7 @@ if __name__ == "__main__":
     harness.main([
         scenario_startup_lines_with_zero_size,
         scenario_startup_lines_without_config,
+        scenario_only_both_zero_is_detected,
         scenario_no_board_device,
         scenario_startup_failures,
         scenario_bad_config_values_keep_defaults,
