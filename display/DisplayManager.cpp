@@ -52,16 +52,21 @@ std::shared_ptr<Layer> DisplayManager::GetLayer(const std::string& name) const {
   return it == layers.end() ? nullptr : it->second;
 }
 
-void DisplayManager::Update(uint32_t ticks, bool) {
+template <typename Pass>
+void DisplayManager::ForEachActiveLayer(Pass pass) {
   // A copy, so a layer removed while the pass runs stays alive until the pass ends.
   auto list = renderList;
   for (auto& layer : list) {
     try {
-      if (layer->Get<bool>("active")) layer->Update(ticks);
+      if (layer->Get<bool>("active")) pass(*layer);
     } catch (const nlohmann::json::exception& e) {
       ReportFault(*layer, e);
     }
   }
+}
+
+void DisplayManager::Update(uint32_t ticks, bool) {
+  ForEachActiveLayer([ticks](Layer& layer) { layer.Update(ticks); });
 }
 
 void DisplayManager::Render() {
@@ -69,14 +74,7 @@ void DisplayManager::Render() {
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
   SDL_RenderClear(renderer);
-  auto list = renderList;
-  for (auto& layer : list) {
-    try {
-      if (layer->Get<bool>("active")) layer->Render(renderer);
-    } catch (const nlohmann::json::exception& e) {
-      ReportFault(*layer, e);
-    }
-  }
+  ForEachActiveLayer([this](Layer& layer) { layer.Render(renderer); });
   SDL_RenderPresent(renderer);
 }
 

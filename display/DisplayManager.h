@@ -43,6 +43,8 @@ class DisplayManager {
   const std::vector<std::shared_ptr<Layer>>& RenderList() const { return renderList; }
 
  private:
+  template <typename Pass>
+  void ForEachActiveLayer(Pass pass);
   void ReportFault(const Layer& layer, const std::exception& e);
 
   SDL_RendererFlip flip = SDL_FLIP_NONE;
