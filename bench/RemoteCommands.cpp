@@ -27,8 +27,10 @@ using Steady = std::chrono::steady_clock;
 constexpr int kScreenW = 1366, kScreenH = 768;
 constexpr int kObjects = 100;
 constexpr int kCommands = 200000;
-// Lines in flight per connection before it waits for its echo; keeps the queue under its cap.
-constexpr int kBatch = 2000;
+// Lines in flight at once, over all connections, before each waits for its echo; under the
+// queue's cap, so nothing is dropped.
+constexpr int kInFlight = 8000;
+constexpr int kGoal = 20000;
 constexpr uint32_t kFramePeriod = 33, kLongestPacedPass = 32, kPassSleep = 5;
 
 double Seconds(Steady::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -73,11 +75,15 @@ class Connection {
 };
 
 // Sends `count` setProperty lines in batches, each closed by an echo barrier of its own tag.
-void Client(int id, int count, Connection* connection) {
+// With a rate (commands a second), the batches are spread to keep it.
+void Client(int id, int count, int batchSize, int rate, Connection* connection) {
+  Steady::time_point start = Steady::now();
   int sent = 0;
   for (int batch = 0; sent < count; ++batch) {
+    if (rate > 0)
+      std::this_thread::sleep_until(start + std::chrono::microseconds(1000000LL * sent / rate));
     std::string lines;
-    for (int i = 0; i < kBatch && sent < count; ++i, ++sent)
+    for (int i = 0; i < batchSize && sent < count; ++i, ++sent)
       lines += "{\"cmd\":\"setProperty\",\"layer\":\"bootscene\",\"name\":\"r" +
                std::to_string(sent % kObjects) + "\",\"property\":\"x\",\"value\":" +
                std::to_string(sent % 1000) + "}\r\n";
@@ -122,14 +128,16 @@ PassStats RunPasses(CommandServer& server, const std::atomic<bool>& done) {
   return stats;
 }
 
-void Measure(CommandServer& server, int connections) {
+void Measure(CommandServer& server, int connections, int rate) {
   std::vector<std::unique_ptr<Connection>> links;
   for (int i = 0; i < connections; ++i) links.push_back(std::make_unique<Connection>(server.Port()));
   std::atomic<bool> done{false};
   Steady::time_point start = Steady::now();
   std::vector<std::thread> clients;
   for (int i = 0; i < connections; ++i)
-    clients.emplace_back(Client, i, kCommands / connections, links[i].get());
+    clients.emplace_back(Client, i, kCommands / connections,
+                         rate ? rate / 100 : kInFlight / connections - 1, rate / connections,
+                         links[i].get());
   std::thread waiter([&] {
     for (auto& c : clients) c.join();
     done = true;
@@ -139,9 +147,9 @@ void Measure(CommandServer& server, int connections) {
   double elapsed = Seconds(Steady::now() - start);
   int sent = kCommands / connections * connections;
   fprintf(stderr,
-          "%2d connection(s): %d commands in %.2f s = %.0f commands/s; passes %d, mean %.1f ms, "
+          "%2d connection(s), %s: %d commands in %.2f s = %.0f commands/s; passes %d, mean %.1f ms, "
           "longest %.1f ms; longest gap between renders %.1f ms\n",
-          connections, sent, elapsed, sent / elapsed, stats.passes,
+          connections, rate ? "paced" : "flat out", sent, elapsed, sent / elapsed, stats.passes,
           1000 * stats.totalPass / stats.passes, 1000 * stats.longestPass,
           1000 * stats.longestRenderGap);
 }
@@ -177,10 +185,11 @@ int main() {
     RunPasses(*server, done);
     t.join();
   }
-  fprintf(stderr, "Goal: 20000 commands/s over one connection, passes within %u ms\n",
+  fprintf(stderr, "Goal: %d commands/s over one connection, passes within %u ms\n", kGoal,
           kFramePeriod);
-  Measure(*server, 1);
-  Measure(*server, 64);
+  Measure(*server, 1, 0);
+  Measure(*server, 64, 0);
+  Measure(*server, 1, kGoal);
   server->Stop();
   return 0;
 }
