@@ -82,18 +82,22 @@ class Pty {
     path = ptsname(master);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   }
-  ~Pty() { close(master); }
+  ~Pty() {
+    if (slave >= 0) close(slave);
+    close(master);
+  }
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
 
-  // Bytes waiting now, after a short bounded wait for the first.
+  // Bytes waiting now, after a short bounded wait for the first. With no wait, everything the
+  // program has written so far: the kernel hands pty bytes over asynchronously, so a marker is
+  // written behind them through a second slave descriptor and read back as the barrier.
   std::vector<uint8_t> Read(int waitMs) {
+    if (waitMs == 0) return Settle();
     std::vector<uint8_t> out;
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, waitMs) <= 0) return out;
-    uint8_t buf[4096];
-    ssize_t n;
-    while ((n = read(master, buf, sizeof buf)) > 0) out.insert(out.end(), buf, buf + n);
+    ReadAvailable(out);
     return out;
   }
   void Write(const std::vector<uint8_t>& bytes) {
@@ -102,6 +106,35 @@ class Pty {
 
   int master = -1;
   std::string path;
+
+ private:
+  void ReadAvailable(std::vector<uint8_t>& out) {
+    uint8_t buf[4096];
+    ssize_t n;
+    while ((n = read(master, buf, sizeof buf)) > 0) out.insert(out.end(), buf, buf + n);
+  }
+
+  std::vector<uint8_t> Settle() {
+    static const uint8_t kMarker[] = {0xA5, 0x5A, 0xC3, 0x3C, 0x96, 0x69, 0xB4, 0x4B};
+    std::vector<uint8_t> out;
+    if (slave < 0) slave = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0 || write(slave, kMarker, sizeof kMarker) != sizeof kMarker) {
+      ReadAvailable(out);
+      return out;
+    }
+    auto endsWithMarker = [&] {
+      return out.size() >= sizeof kMarker &&
+             std::equal(std::begin(kMarker), std::end(kMarker), out.end() - sizeof kMarker);
+    };
+    for (int i = 0; i < 2000 && !endsWithMarker(); i++) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 1) > 0) ReadAvailable(out);
+    }
+    if (endsWithMarker()) out.resize(out.size() - sizeof kMarker);
+    return out;
+  }
+
+  int slave = -1;
 };
 
 struct Sent {
