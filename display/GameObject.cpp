@@ -80,7 +80,8 @@ bool GameObject::AddAnimation(const std::string& lval, int startVal, int endVal,
             static_cast<unsigned>(func));
     return false;
   }
-  double delayMs = std::isfinite(delay) ? std::floor(static_cast<double>(delay) * 1000.0) : 0.0;
+  // Milliseconds formed in single precision, so 0.7 s is 700 ms, not 699.
+  double delayMs = std::isfinite(delay) ? std::floor(static_cast<double>(delay * 1000.0f)) : 0.0;
   uint32_t start = Clock::Now() + static_cast<uint32_t>(static_cast<int64_t>(delayMs));
   TruncateAnimations(lval, start, startVal);
   Animation& slot = FreeAnimationSlot();

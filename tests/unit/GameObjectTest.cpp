@@ -173,6 +173,19 @@ TEST_F(GameObjectTest, DelayIsIntegerMillisecondsLateInUptime) {
   EXPECT_EQ(obj.Slot(0).endTime, 100001501u);
 }
 
+TEST_F(GameObjectTest, DelayInMillisecondsAsSinglePrecisionFormsIt) {
+  // 0.7f is a little under 0.7; times 1000 in single precision it is 700 again.
+  const struct {
+    float delay;
+    uint32_t ms;
+  } cases[] = {{0.5f, 500}, {0.7f, 700}, {0.9f, 900}, {2.3f, 2300}, {4.35f, 4350}};
+  for (const auto& c : cases) {
+    obj.StopAnimations();
+    obj.AddAnimation("x", 0, 10, c.delay, LerpFunc::Linear, 1);
+    EXPECT_EQ(obj.Slot(0).startTime, 1000u + c.ms) << "delay " << c.delay;
+  }
+}
+
 TEST_F(GameObjectTest, WorksAcrossTheTickWrap) {
   Clock::Set(0xFFFFFF00u);
   obj.Animate("x", 0, 100, LerpFunc::Linear, 1);
