@@ -49,7 +49,11 @@ void Layer::DeleteObjects() {
   renderList.clear();
   faulted[kUpdatePass].clear();
   faulted[kRenderPass].clear();
-  for (auto& [name, object] : held) object->Destroy();
+  // Each object goes right after its Destroy, unless someone else still holds it.
+  for (auto& [name, object] : held) {
+    object->Destroy();
+    object.reset();
+  }
 }
 
 void Layer::Erase(const GameObject* object) {

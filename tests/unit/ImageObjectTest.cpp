@@ -200,6 +200,19 @@ TEST_F(ImageObjectTest, RemovedLayerDestroysTheTextureOnce) {
   EXPECT_TRUE(watch.expired());
 }
 
+TEST_F(ImageObjectTest, RemovedLayerDeletesEachImageRightAfterItsDestroy) {
+  AddImage(20, 20, 0, 0);
+  AddImage(20, 20, 30, 0);
+  testing::internal::CaptureStdout();
+  DisplayManager::GetInstance()->RemoveLayer("scene");
+  layer.reset();
+  fflush(stdout);
+  const std::string one =
+      "ImageObject Destroy called\nFreeing texture\nImageObject Destructor called\n"
+      "GameObject destructor called\n";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), one + one + "GameObject destructor called\n");
+}
+
 TEST_F(ImageObjectTest, DestroyFreesTheTextureAndStopsDrawing) {
   auto image = AddImage(20, 20, 10, 10);
   testing::internal::CaptureStdout();
