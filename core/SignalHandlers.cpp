@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,8 +56,11 @@ void OnCrashSignal(int signum) {
 
 void OnFrameDumpSignal(int) {
   static const char kLine[] = "*** DUMPING DMD FRAME TO DISK ***\n";
+  // The interrupted code may be about to read errno after a failed call.
+  const int savedErrno = errno;
   WriteAll(STDOUT_FILENO, kLine, sizeof kLine - 1);
   frameDumpRequested.store(true);
+  errno = savedErrno;
 }
 
 void InstallSignalHandlers() {

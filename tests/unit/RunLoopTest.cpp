@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +196,21 @@ TEST_F(RunLoopTest, FrameDumpSignalsMergeIntoOneGrab) {
   loop.ServeFrameDump();
   loop.ServeFrameDump();
   EXPECT_EQ(game.grabs, 1);
+}
+
+// A failed write inside the handler must not change what the interrupted code reads in errno.
+TEST_F(RunLoopTest, FrameDumpSignalKeepsErrno) {
+  const int savedStdout = dup(STDOUT_FILENO);
+  ASSERT_GE(savedStdout, 0);
+  close(STDOUT_FILENO);
+  errno = ECHILD;
+  OnFrameDumpSignal(SIGUSR1);
+  const int after = errno;
+  dup2(savedStdout, STDOUT_FILENO);
+  close(savedStdout);
+  EXPECT_EQ(after, ECHILD);
+  EXPECT_TRUE(FrameDumpRequested());
+  ClearFrameDumpRequest();
 }
 
 TEST_F(RunLoopTest, CrashSignalReportsAndExitsWithOne) {
