@@ -192,6 +192,9 @@ TEST(BaseSAMGameLink, WatchHitsFromTheBoard) {
   std::vector<uint32_t> hits;
   link.game.AddFrameWatch(0, 0, 127, 31, 0x789E027F, 8, [&](uint32_t c) { hits.push_back(c); },
                           "Title");
+  // A second watch of the same picture: one hit serves both, through one call.
+  link.game.AddFrameWatch(0, 0, 127, 31, 0x789E027F, 0, [&](uint32_t c) { hits.push_back(c); },
+                          "Twin");
   ASSERT_TRUE(link.PumpUntil([&] { return link.game.sendQueue.empty() && link.game.handshakeReceived; }));
   link.sim.Send("hit 12345678");
   link.sim.Send("hit aabbccdd");
@@ -199,13 +202,25 @@ TEST(BaseSAMGameLink, WatchHitsFromTheBoard) {
   ASSERT_TRUE(link.PumpUntil([&] { return !hits.empty(); }));
   ASSERT_TRUE(link.PumpUntil([&] { return link.sim.Frames(0x00).size() == 4; }));
   link.Finish();
-  EXPECT_EQ(hits, std::vector<uint32_t>{0x789E027F});
+  EXPECT_EQ(hits, std::vector<uint32_t>(2, 0x789E027F));
   EXPECT_EQ(Count(link.out, "Got frame watch hit"), 1u);
+  EXPECT_EQ(Count(link.out, "FRAME WATCH Twin HIT\n"), 1u);
   EXPECT_NE(link.out.find("] Got frame watch hit at 0x789e027f\nFRAME WATCH Title HIT\n"
                           "Calling framewatch callback...\nFramewatch callback called\n"),
             std::string::npos);
   // Every hit packet was acknowledged, known or not.
   EXPECT_EQ(link.sim.Frames(0x00), std::vector<std::string>(4, kAck));
+}
+
+TEST(BaseSAMGameLink, BoardOnDescriptorZeroIsALink) {
+  Link link;
+  close(0);
+  link.game.Init();
+  ASSERT_EQ(link.game.boardFd, 0);
+  link.game.AddFrameWatch(1, 2, 3, 4, 0x01020304, 0, nullptr, "Zero");
+  ASSERT_TRUE(link.PumpUntil([&] { return link.sim.Frames(0x13).size() == 1; }));
+  link.Finish();
+  EXPECT_EQ(link.sim.Frames(0x13), std::vector<std::string>{FrameHex({0x13, 1, 2, 3, 4, 1, 2, 3, 4})});
 }
 
 TEST(BaseSAMGameLink, ShortAndOversizePackets) {
