@@ -16,11 +16,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,9 +231,12 @@ class Rig : public ::testing::Test {
 
   void TearDown() override {
     if (!game) return;
-    for (pid_t pid : {game->videoPid, game->interjectedPid, game->pendingKillPid})
+    std::set<pid_t> players = game->pendingKills;
+    players.insert({game->videoPid, game->interjectedPid});
+    for (pid_t pid : players)
       if (pid > 0) kill(pid, SIGKILL);
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    // Every player has ended, and written its records, before the next case clears them.
+    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
     }
   }
 
