@@ -321,9 +321,18 @@ TEST(BaseSAMGameLink, QueueHoldsAtMost256Packets) {
   link.Silence();
   for (int i = 0; i < 300; ++i) link.game.SetMotor(static_cast<uint8_t>(i));
   EXPECT_EQ(link.game.sendQueue.size(), 256u);
-  link.Finish();
-  EXPECT_EQ(Count(link.err, "Send queue full (256 packets); dropping new packets\n"), 1u);
   EXPECT_EQ(link.game.sendQueue.back().frame[4], 255);
+  // The unanswered head times out and is dropped, which ends the episode; the next overflow
+  // says so again.
+  for (int i = 0; i < 6; ++i) link.Pass(1000);
+  ASSERT_EQ(link.game.sendQueue.size(), 255u);
+  link.game.SetMotor(1);
+  link.game.SetMotor(2);
+  link.game.SetMotor(3);
+  link.Finish();
+  EXPECT_EQ(link.game.sendQueue.size(), 256u);
+  EXPECT_EQ(link.game.sendQueue.back().frame[4], 1);
+  EXPECT_EQ(Count(link.err, "Send queue full (256 packets); dropping new packets\n"), 2u);
 }
 
 TEST(BaseSAMGameLink, RepliesWhileNothingWaits) {
