@@ -139,6 +139,11 @@ constexpr double kValueLimit = 1 << 30;
 constexpr double kLongestSeconds = 3600;
 }  // namespace
 
+bool GameObject::FitsAnimation(double from, double to) {
+  return std::fabs(from) <= kValueLimit && std::fabs(to) <= kValueLimit &&
+         to - from <= std::numeric_limits<int32_t>::max();
+}
+
 void GameObject::Invoke(const nlohmann::json& command) {
   if (!command.contains("func_name")) return;
   std::string name = JsonFields::String(command, "func_name");
@@ -170,12 +175,26 @@ void GameObject::Invoke(const nlohmann::json& command) {
       {"end_val", endVal, -kValueLimit, kValueLimit},
       {"delta", delta, -kValueLimit, kValueLimit},
   };
+  auto refuse = [&](const std::string& why) {
+    fprintf(stderr, "Refused %s on %s: %s\n", name.c_str(),
+            TryGet<std::string>("name").value_or("?").c_str(), why.c_str());
+  };
   for (const auto& r : ranges) {
     if (r.value < r.low || r.value > r.high) {
-      fprintf(stderr, "Refused %s on %s: \"%s\" out of range\n", name.c_str(),
-              TryGet<std::string>("name").value_or("?").c_str(), r.key);
+      refuse(std::string("\"") + r.key + "\" out of range");
       return;
     }
+  }
+  // "animate_to" and "animate_delta" run from the property's current value.
+  double from = startVal, to = endVal;
+  if (uses(kLval) && !uses(kStartVal)) {
+    from = Get<int>(lval);
+    if (uses(kDelta)) to = from + delta;
+  }
+  if (!FitsAnimation(from, to)) {
+    refuse("cannot animate from " + std::to_string(static_cast<long long>(from)) + " to " +
+           std::to_string(static_cast<long long>(to)));
+    return;
   }
 
   auto easing = static_cast<LerpFunc>(static_cast<uint32_t>(func));

@@ -77,6 +77,9 @@ class GameObject {
   void StopAnimations();
 
   static float Interpolate(LerpFunc func, float x);
+  // Whether an animation may run from one value to the other: both within +-2^30, and the
+  // change between them within the int32 the slot scan steps it in.
+  static bool FitsAnimation(double from, double to);
 
   const Animation& Slot(int index) const { return animations[index]; }
 

@@ -1,5 +1,7 @@
 #include "server/SceneCommands.h"
 
+#include <string>
+
 #include "display/DisplayManager.h"
 #include "server/RemoteCommand.h"
 
@@ -7,12 +9,21 @@ namespace SceneCommands {
 namespace {
 constexpr int kLongestTweenSeconds = 3600;
 
+void AnimateAxis(RemoteCommand& c, const char* key, const char* lval, int speed) {
+  int to = c.Int(key);
+  int from = c.object->Get<int>(lval);
+  if (!GameObject::FitsAnimation(from, to))
+    throw "Cannot animate " + std::string(lval) + " from " + std::to_string(from) + " to " +
+        std::to_string(to);
+  c.object->AnimateTo(lval, to, LerpFunc::EaseInOutQuad, speed);
+}
+
 // Each axis starts before the next member is read, so a failing read leaves the first running.
 void AnimatePair(RemoteCommand& c, const char* keyX, const char* lvalX, const char* keyY,
                  const char* lvalY) {
   int speed = c.Int("speed", 0, kLongestTweenSeconds);
-  c.object->AnimateTo(lvalX, c.Int(keyX), LerpFunc::EaseInOutQuad, speed);
-  c.object->AnimateTo(lvalY, c.Int(keyY), LerpFunc::EaseInOutQuad, speed);
+  AnimateAxis(c, keyX, lvalX, speed);
+  AnimateAxis(c, keyY, lvalY, speed);
 }
 
 // The object named by the member, the layer itself when the member is absent, or null.

@@ -8,6 +8,8 @@
 namespace TextCommands {
 namespace {
 constexpr int kLargestFontSize = 512;
+// The shadow is added to the text's size.
+constexpr int kLargestShadow = 1 << 30;
 
 const struct {
   const char* name;
@@ -67,7 +69,7 @@ void SetTextFont(RemoteCommand& c) {
 }
 
 void SetTextShadow(RemoteCommand& c) {
-  int shadow = c.Int("shadow");
+  int shadow = c.Int("shadow", -kLargestShadow, kLargestShadow);
   if (auto* text = c.As<TextObject>("text")) text->shadow = shadow;
 }
 

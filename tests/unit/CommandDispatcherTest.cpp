@@ -223,6 +223,33 @@ TEST_F(CommandDispatcherTest, TweenWithoutYHasStartedX) {
   }
 }
 
+TEST_F(CommandDispatcherTest, TweenThatCannotRunBetweenItsValuesIsRefused) {
+  AddRectangle("box");
+  const struct {
+    const char* position;
+    const char* tween;
+  } cases[] = {
+      {R"("x":2147483647,"y":0)", R"("x":0,"y":0)"},
+      {R"("x":-1073741824,"y":0)", R"("x":1073741824,"y":0)"},
+      {R"("x":0,"y":0)", R"("x":1073741825,"y":0)"},
+      {R"("x":0,"y":0)", R"("x":0,"y":-2147483648)"},
+  };
+  for (const auto& c : cases) {
+    Run(std::string(R"({"cmd":"moveObject","layer":"bootscene","name":"box",)") + c.position +
+        "}");
+    Run(std::string(R"({"cmd":"tweenTo","layer":"bootscene","name":"box","speed":1,)") +
+        c.tween + "}");
+    EXPECT_EQ(Lines(err), 1) << c.tween;
+    EXPECT_NE(err.find("Cannot animate"), std::string::npos) << err;
+    Find("box")->StopAnimations();
+  }
+  Run(R"({"cmd":"setProperty","layer":"bootscene","name":"box","property":"scaleY","value":2147483647})");
+  Run(R"({"cmd":"scaleTo","layer":"bootscene","name":"box","sx":2,"sy":1,"speed":1})");
+  EXPECT_EQ(Find("box")->Slot(0).lval, "scaleX");
+  EXPECT_TRUE(Find("box")->Slot(1).lval.empty());
+  EXPECT_EQ(Lines(err), 1);
+}
+
 TEST_F(CommandDispatcherTest, SetPropertyOnObjectOrLayer) {
   AddRectangle("box");
   RunAll({R"({"cmd":"setProperty","layer":"bootscene","name":"box","property":"w","value":3})",

@@ -178,12 +178,52 @@ TEST(Invoke, OutOfRangeValuesAreRefusedWithOneLine) {
 TEST(Invoke, LimitsThemselvesAreAccepted) {
   Clock::Set(0);
   GameObject o("obj", 0, 0, 10, 10, 0, true);
-  o.Invoke(json::parse(R"({"func_name":"animate_full","lval":"x","start_val":-1073741824,
-                           "end_val":1073741824,"delay":3600,"func":7,"duration":3600})"));
+  o.Invoke(json::parse(R"({"func_name":"animate_full","lval":"x","start_val":1073741824,
+                           "end_val":-1073741824,"delay":3600,"func":7,"duration":3600})"));
   ASSERT_EQ(UsedSlots(o), 1);
   EXPECT_EQ(o.Slot(0).startTime, 3600000u);
   EXPECT_EQ(o.Slot(0).endTime, 7200000u);
-  EXPECT_EQ(o.Slot(0).endVal, 1073741824);
+  EXPECT_EQ(o.Slot(0).endVal, -1073741824);
+}
+
+// The values an animation runs between, the current one included, stay within +-2^30 and the
+// change between them within an int32, so it never runs the wrong way round.
+TEST(Invoke, AnimationsThatCannotRunBetweenTheirValuesAreRefused) {
+  const struct {
+    int x;
+    const char* command;
+    bool runs;
+  } cases[] = {
+      {0, R"({"func_name":"animate","lval":"x","start_val":-1073741824,"end_val":1073741824,
+              "func":0,"duration":2})", false},
+      {1073741824, R"({"func_name":"animate_delta","lval":"x","delta":1,"func":0,
+                       "duration":2})", false},
+      {1073741824, R"({"func_name":"animate_delta","lval":"x","delta":1073741824,"func":0,
+                       "duration":2})", false},
+      {2147483647, R"({"func_name":"animate_to","lval":"x","end_val":0,"func":0,
+                       "duration":2})", false},
+      {-1073741824, R"({"func_name":"animate_to","lval":"x","end_val":1073741824,"func":0,
+                        "duration":2})", false},
+      {1073741824, R"({"func_name":"animate_to","lval":"x","end_val":-1073741824,"func":0,
+                       "duration":2})", true},
+      {1073741824, R"({"func_name":"animate_delta","lval":"x","delta":-1073741824,"func":0,
+                       "duration":2})", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Clock::Set(0);
+    GameObject o("obj", c.x, 0, 10, 10, 0, true);
+    testing::internal::CaptureStderr();
+    o.Invoke(json::parse(c.command));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(UsedSlots(o), c.runs ? 1 : 0);
+    EXPECT_EQ(err.find("Refused") != std::string::npos, !c.runs) << err;
+    if (!c.runs) continue;
+    // Halfway it is halfway between its values.
+    const Animation& a = o.Slot(0);
+    o.Update(1000);
+    EXPECT_EQ(o.Get<int>("x"), (static_cast<int64_t>(a.startVal) + a.endVal) / 2);
+  }
 }
 
 }  // namespace

@@ -113,6 +113,16 @@ TEST_F(TextCommandsTest, ShadowWidensTheNextText) {
   EXPECT_EQ(Label()->Get<int>("w"), w + 3);
 }
 
+TEST_F(TextCommandsTest, ShadowThatWouldOverflowTheSizeIsRefused) {
+  for (const char* shadow : {"2147483647", "-2147483648", "1073741825"}) {
+    Run(On("label", std::string(R"("cmd":"setTextShadow","shadow":)") + shadow));
+    EXPECT_EQ(Label()->shadow, 0) << shadow;
+    EXPECT_EQ(Lines(err), 1) << shadow;
+  }
+  Run(On("label", R"("cmd":"setTextShadow","shadow":1073741824)"));
+  EXPECT_EQ(Label()->shadow, 1073741824);
+}
+
 TEST_F(TextCommandsTest, ForegroundIsDrawnAndBackgroundKept) {
   Run(On("label", R"("cmd":"setTextForeground","color":[255,0,0,255])"));
   EXPECT_EQ(Label()->Get<int>("g"), 0);
