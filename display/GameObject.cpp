@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "core/Clock.h"
 #include "display/JsonFields.h"
@@ -65,7 +66,9 @@ bool GameObject::ScanAnimations(uint32_t ticks, bool honourPause,
                                            static_cast<uint32_t>(slot.startVal));
       float v = static_cast<float>(slot.startVal) +
                 Interpolate(slot.func, p) * static_cast<float>(delta);
-      Set(slot.lval, static_cast<int>(v));
+      // A span that wrapped can carry the value past int's range: it stops at the edge.
+      Set(slot.lval, static_cast<int>(std::clamp<double>(v, std::numeric_limits<int>::min(),
+                                                         std::numeric_limits<int>::max())));
     }
   }
   return true;

@@ -83,6 +83,20 @@ TEST_F(GameObjectTest, ValuesTruncateTowardZero) {
   EXPECT_EQ(obj.Get<int>("up"), 5);
 }
 
+TEST_F(GameObjectTest, ValuesPastTheIntRangeStopAtItsEdge) {
+  // The int32 span wraps, so the eased value leaves int's range half-way.
+  const struct {
+    int from, to, halfWay;
+  } cases[] = {{INT32_MAX, -(1 << 30), INT32_MAX}, {INT32_MIN, 1 << 30, INT32_MIN}};
+  for (const auto& c : cases) {
+    obj.StopAnimations();
+    Clock::Set(1000);
+    obj.Animate("x", c.from, c.to, LerpFunc::Linear, 2);
+    Pass(2000);
+    EXPECT_EQ(obj.Get<int>("x"), c.halfWay) << c.from << " to " << c.to;
+  }
+}
+
 TEST_F(GameObjectTest, SecondMoveTruncatesTheFirst) {
   obj.AnimateTo("x", 100, LerpFunc::Linear, 2);
   Pass(2000);
