@@ -228,6 +228,13 @@ void GameObject::StopAnimations() {
   for (auto& slot : animations) slot.lval.clear();
 }
 
+std::optional<int> GameObject::DrawPosition(int64_t at, int64_t offset, int64_t shift) {
+  int64_t v = at + offset + shift;
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return static_cast<int>(v);
+}
+
 Animation& GameObject::FreeAnimationSlot() {
   for (auto& slot : animations)
     if (slot.lval.empty()) return slot;

@@ -88,6 +88,9 @@ class GameObject {
   // completion). beforeCompletion runs just before a finished slot writes its end value.
   bool ScanAnimations(uint32_t ticks, bool honourPause,
                       const std::function<void()>& beforeCompletion = {});
+  // at + offset + shift as a drawing position; null when it leaves int's range (positions
+  // come from outside).
+  static std::optional<int> DrawPosition(int64_t at, int64_t offset, int64_t shift = 0);
   Animation& FreeAnimationSlot();
   void TruncateAnimations(const std::string& lval, uint32_t newStart, int newStartVal);
 

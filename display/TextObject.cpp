@@ -122,10 +122,11 @@ void TextObject::Blink() {
 void TextObject::Draw(SDL_Renderer* renderer) {
   int w = Get<int>("w");
   int h = Get<int>("h");
-  int shift = alignment == 2 ? -w : alignment == 1 ? -(w / 2) : 0;
-  shift += Get<int>("xOffset");
+  int64_t shift = alignment == 2 ? -static_cast<int64_t>(w) : alignment == 1 ? -(w / 2) : 0;
+  auto x = DrawPosition(Get<int>("x"), Get<int>("xOffset"), shift);
+  if (!x) return;
   SDL_Rect src{0, 0, w, h};
-  SDL_Rect dst{Get<int>("x") + shift, Get<int>("y"), w, h};
+  SDL_Rect dst{*x, Get<int>("y"), w, h};
   SDL_RenderCopyEx(renderer, texture, &src, &dst, 0.0, nullptr,
                    DisplayManager::GetInstance()->Flip());
 }

@@ -88,6 +88,22 @@ TEST_F(ImageObjectTest, DrawnAtPositionOffsetAndScaledSize) {
   }
 }
 
+TEST_F(ImageObjectTest, PositionsPastTheIntRangeDrawNothing) {
+  const struct {
+    int x, y, layerX, layerY;
+  } cases[] = {{INT32_MAX, 0, 10, 0}, {0, INT32_MIN, 0, -10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    layer->DeleteObjects();
+    layer->Set("x", c.layerX);
+    layer->Set("y", c.layerY);
+    AddImage(400, 300, c.x, c.y);
+    Pass();
+    for (int y = 0; y < 300; y += 10)
+      for (int x = 0; x < 400; x += 10) EXPECT_TRUE(Clear(x, y)) << x << "," << y;
+  }
+}
+
 TEST_F(ImageObjectTest, AngleTurnsClockwiseAboutTheScaledCentre) {
   // A 60 x 10 bar at (100, 100) drawn twice as high: 60 x 20, centre (130, 110).
   auto image = AddImage(60, 10, 100, 100);

@@ -92,6 +92,22 @@ TEST_F(RectangleObjectTest, BorderAndInsideFills) {
   }
 }
 
+TEST_F(RectangleObjectTest, PositionsPastTheIntRangeDrawNothing) {
+  const struct {
+    int x, layerX, border;
+  } cases[] = {{INT32_MAX, 10, 0}, {INT32_MIN, -10, 0}, {INT32_MAX - 2, 0, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    layer->DeleteObjects();
+    layer->Set("x", c.layerX);
+    layer->AddObject(std::make_shared<RectangleObject>("rect", c.x, 0, 100, 50, 0, true, kFill,
+                                                       c.border, kBorder));
+    Pass();
+    for (int y = 0; y < 200; y += 10)
+      for (int x = 0; x < 300; x += 10) ExpectProbes({{x, y, kClear}});
+  }
+}
+
 TEST_F(RectangleObjectTest, TranslucentFillLetsTheBorderShowThrough) {
   layer->AddObject(std::make_shared<RectangleObject>("rect", 10, 10, 40, 40, 0, true,
                                                      SDL_Color{255, 0, 0, 128}, 4,

@@ -122,6 +122,20 @@ TEST_F(TextObjectTest, AlignmentPlacesTheTextAroundX) {
   }
 }
 
+TEST_F(TextObjectTest, PositionsPastTheIntRangeDrawNothing) {
+  const struct {
+    int x, alignment, w, layerX;
+  } cases[] = {{INT32_MIN, 2, 32, 0}, {INT32_MAX, 0, 32, 10}, {150, 2, INT32_MIN, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    layer->DeleteObjects();
+    layer->Set("x", c.layerX);
+    Add("AAAA", c.x, 20, c.alignment, blockFont)->Set("w", c.w);
+    Pass();
+    EXPECT_EQ(Scan().maxAlpha, 0);
+  }
+}
+
 TEST_F(TextObjectTest, TrueTypeTextIsDrawnInsideItsMeasuredBox) {
   const struct {
     int alignment;
