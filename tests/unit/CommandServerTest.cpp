@@ -183,6 +183,20 @@ TEST(CommandServer, LineOfExactlyTheLimitIsQueued) {
   EXPECT_EQ(server->Commands().Pop()->get<std::string>().size(), AVSession::kMaxLine - 2);
 }
 
+TEST(CommandServer, LineOverTheLimitClosesEvenWithItsEnd) {
+  auto server = StartServer();
+  Client c(server->Port());
+  ASSERT_TRUE(WaitFor([&] { return server->Sessions().Size() == 1; }));
+  testing::internal::CaptureStderr();
+  std::string line = "\"" + std::string(AVSession::kMaxLine - 1, 'x') + "\"";
+  c.Send(line + "\r\n");
+  EXPECT_TRUE(c.ReadsEnd());
+  ASSERT_TRUE(WaitFor([&] { return server->Sessions().Size() == 0; }));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("longer than"), std::string::npos) << err;
+  EXPECT_EQ(server->Commands().Size(), 0u);
+}
+
 TEST(CommandServer, ClientThatNeverReadsIsClosedWhileOthersAreServed) {
   auto server = StartServer();
   Client stuck(server->Port(), 4096), reader(server->Port());

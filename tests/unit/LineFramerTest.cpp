@@ -37,23 +37,29 @@ TEST(LineFramer, SplitsLinesAsTheyArrive) {
   for (const auto& c : kCases) EXPECT_EQ(Frame(c.chunks), c.lines) << c.what;
 }
 
-TEST(LineFramer, OverflowsOnlyWithoutLineEnd) {
+TEST(LineFramer, OverflowsOnALineLongerThanTheLimit) {
   struct {
     std::string bytes;
     bool overflowed;
+    int lines;
   } cases[] = {
-      {std::string(8, 'x'), false},
-      {std::string(9, 'x'), true},
-      {std::string(7, 'x') + "\r\n", false},
-      {"ab\r\n" + std::string(8, 'x'), false},
-      {"ab\r\n" + std::string(9, 'x'), true},
+      {std::string(8, 'x'), false, 0},
+      {std::string(9, 'x'), true, 0},
+      {std::string(8, 'x') + "\r", false, 0},
+      {std::string(7, 'x') + "\r\n", false, 1},
+      {std::string(8, 'x') + "\r\n", false, 1},
+      {std::string(9, 'x') + "\r\n", true, 0},
+      {"ab\r\n" + std::string(9, 'x') + "\r\ncd\r\n", true, 1},
+      {"ab\r\n" + std::string(8, 'x'), false, 1},
+      {"ab\r\n" + std::string(9, 'x'), true, 1},
   };
   for (const auto& c : cases) {
     LineFramer framer(8);
     framer.Append(c.bytes.data(), c.bytes.size());
-    while (framer.NextLine()) {
-    }
+    int lines = 0;
+    while (framer.NextLine()) ++lines;
     EXPECT_EQ(framer.Overflowed(), c.overflowed) << c.bytes;
+    EXPECT_EQ(lines, c.lines) << c.bytes;
   }
 }
 
