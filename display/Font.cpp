@@ -143,14 +143,17 @@ SDL_Texture* Font::RenderBitmapText(const std::string& text, SDL_Color colour) c
   SDL_SetRenderTarget(renderer, texture);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
   SDL_RenderClear(renderer);
-  int pen = 0;
+  // Widths come from the font file: the pen may pass int's range on the way.
+  int64_t pen = 0;
   for (char ch : text) {
     auto it = glyphs.find(ch);
     if (it == glyphs.end()) continue;
     const Glyph& g = it->second;
-    SDL_Rect src{g.x, g.y, g.width, g.height};
-    SDL_Rect dst{pen, g.yoffset, g.width, g.height};
-    SDL_RenderCopy(renderer, atlas, &src, &dst);
+    if (pen >= INT32_MIN && pen <= INT32_MAX) {
+      SDL_Rect src{g.x, g.y, g.width, g.height};
+      SDL_Rect dst{static_cast<int>(pen), g.yoffset, g.width, g.height};
+      SDL_RenderCopy(renderer, atlas, &src, &dst);
+    }
     pen += g.width;
   }
   SDL_SetRenderTarget(renderer, previous);

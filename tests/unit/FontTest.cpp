@@ -82,6 +82,22 @@ TEST_F(FontTest, BitmapTextCopiesGlyphsAndKeepsAtlasColours) {
   SDL_DestroyTexture(t);
 }
 
+TEST_F(FontTest, HugeGlyphWidthsDoNotOverflowThePen) {
+  // A and B together are 10 wide, but the pen passes int's range after "AA".
+  const char* huge = R"(<font><common lineHeight="8"/><pages><page file="score_0.png"/></pages>
+  <chars>
+    <char x="0" y="0" width="1500000000" height="8" letter="A"/>
+    <char x="10" y="0" width="-1499999995" height="8" letter="B"/>
+  </chars></font>)";
+  testing::internal::CaptureStdout();
+  Font font(Write("fonts/huge.fnt", huge), 20);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(font.MeasureText("AABB"), std::make_pair(10, 8));
+  SDL_Texture* t = font.RenderText("AABB");
+  ASSERT_NE(t, nullptr);
+  SDL_DestroyTexture(t);
+}
+
 TEST_F(FontTest, AtlasPathFollowsTheDescription) {
   // Without a folder in the path the atlas name is used unchanged (relative to the cwd).
   Write("fonts/score.fnt", kDescription);
