@@ -48,8 +48,12 @@ TextObject::~TextObject() {
 void TextObject::SetText(const std::string& newText) {
   text = newText;
   auto [w, h] = font->MeasureText(text);
-  Set("w", w + shadow);
-  Set("h", h + shadow);
+  // Sizes come from the font file: held inside int's range.
+  auto padded = [this](int32_t size) {
+    return static_cast<int>(std::clamp<int64_t>(int64_t{size} + shadow, INT32_MIN, INT32_MAX));
+  };
+  Set("w", padded(w));
+  Set("h", padded(h));
   Set("text", text);
   if (texture) SDL_DestroyTexture(texture);
   // Rendered opaque: the opacity comes from "a" through the alpha modulation alone.

@@ -194,6 +194,18 @@ TEST_F(TextObjectTest, EmptyTextHasNoTextureAndDrawsNothing) {
   EXPECT_FALSE(Scan().Any());
 }
 
+TEST_F(TextObjectTest, ShadowOnHugeFontSizesStopsAtTheIntRange) {
+  dir.Write("huge.fnt", R"(<font><common lineHeight="2147483647"/>
+    <pages><page file="block.png"/></pages>
+    <chars><char width="2147483647" height="8" letter="A"/></chars></font>)");
+  auto huge = std::make_shared<Font>(dir.File("huge.fnt"), 8);
+  auto t = Add("", 0, 0, 0, huge);
+  t->shadow = 4;
+  t->SetText("A");
+  EXPECT_EQ(t->Get<int>("w"), INT32_MAX);
+  EXPECT_EQ(t->Get<int>("h"), INT32_MAX);
+}
+
 TEST_F(TextObjectTest, ShadowWidensAndHeightensTheDrawnText) {
   for (auto font : {blockFont, ttf}) {
     layer->DeleteObjects();
