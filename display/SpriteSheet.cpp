@@ -1,17 +1,12 @@
 #include "display/SpriteSheet.h"
 
 #include <cmath>
-#include <limits>
 
 #include "core/Clock.h"
 #include "display/DisplayManager.h"
 #include "display/SpriteTextureCache.h"
 
 namespace {
-bool FitsInt(int64_t v) {
-  return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
-}
-
 // ticks + 1000/fps in single precision as the frame pace has it; 64-bit so the tick can wrap.
 uint32_t FrameDue(uint32_t ticks, int fps) {
   float sum = static_cast<float>(ticks) + static_cast<float>(1000.0 / fps);
@@ -133,15 +128,16 @@ void SpriteSheet::Render(SDL_Renderer* renderer) {
   if (!g || g->tilesPerRow < 1 || g->tileWidth <= 0 || g->tileHeight <= 0) return;
   int frame = Get<int>("currentFrame");
   int64_t row = frame / g->tilesPerRow, column = frame % g->tilesPerRow;
-  int64_t srcX = column * g->tileWidth + g->sx, srcY = row * g->tileHeight + g->sy;
-  int64_t dstX = static_cast<int64_t>(g->x) + Get<int>("xOffset");
-  int64_t dstY = static_cast<int64_t>(g->y) + Get<int>("yOffset");
-  if (!FitsInt(srcX) || !FitsInt(srcY) || !FitsInt(dstX) || !FitsInt(dstY)) return;
+  auto srcX = DrawPosition(column * g->tileWidth, g->sx);
+  auto srcY = DrawPosition(row * g->tileHeight, g->sy);
+  auto dstX = DrawPosition(g->x, Get<int>("xOffset"));
+  auto dstY = DrawPosition(g->y, Get<int>("yOffset"));
+  if (!srcX || !srcY || !dstX || !dstY) return;
   SDL_Texture* texture =
       SpriteTextureCache::GetInstance()->Find(Get<std::string>("filePath"));
   if (!texture) return;
-  SDL_Rect src{static_cast<int>(srcX), static_cast<int>(srcY), g->tileWidth, g->tileHeight};
-  SDL_Rect dst{static_cast<int>(dstX), static_cast<int>(dstY), g->tileWidth, g->tileHeight};
+  SDL_Rect src{*srcX, *srcY, g->tileWidth, g->tileHeight};
+  SDL_Rect dst{*dstX, *dstY, g->tileWidth, g->tileHeight};
   // The texture is shared: each sheet sets its own opacity just before its copy.
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(Get<int>("a") & 0xFF));
