@@ -31,6 +31,14 @@ constexpr size_t kMaxFrame = 255 + 3;
 
 uint8_t Byte(McuCommand c) { return static_cast<uint8_t>(c); }
 
+// Start byte, length, checksum, then the payload; out holds count + 3 bytes.
+void PutFrame(uint8_t* out, const uint8_t* payload, uint8_t count, uint8_t crc) {
+  out[0] = BoardReceiver::kStartByte;
+  out[1] = count;
+  out[2] = crc;
+  std::copy(payload, payload + count, out + 3);
+}
+
 void PutBigEndian(uint8_t* out, uint32_t value) {
   out[0] = static_cast<uint8_t>(value >> 24);
   out[1] = static_cast<uint8_t>(value >> 16);
@@ -161,10 +169,7 @@ void BaseSAMGame::SendPacket(const uint8_t* payload, uint8_t count) {
     printf("!!! Could not send packet (command %X) - unable to allocate memory\n", payload[0]);
     return;
   }
-  packet.frame[0] = BoardReceiver::kStartByte;
-  packet.frame[1] = count;
-  packet.frame[2] = ComputeCrc(payload, count);
-  std::copy(payload, payload + count, packet.frame.get() + 3);
+  PutFrame(packet.frame.get(), payload, count, ComputeCrc(payload, count));
   sendQueue.push_back(std::move(packet));
   if (sendQueue.size() == 1) {
     retriesLeft = kRetries;
@@ -174,10 +179,7 @@ void BaseSAMGame::SendPacket(const uint8_t* payload, uint8_t count) {
 
 void BaseSAMGame::SendPacketNow(const uint8_t* payload, uint8_t count) {
   uint8_t frame[kMaxFrame];
-  frame[0] = BoardReceiver::kStartByte;
-  frame[1] = count;
-  frame[2] = ComputeCrc(payload, count);
-  std::copy(payload, payload + count, frame + 3);
+  PutFrame(frame, payload, count, ComputeCrc(payload, count));
   serialWrite(boardFd, frame, count + 3u);
 }
 
