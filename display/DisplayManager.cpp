@@ -30,10 +30,7 @@ std::shared_ptr<Layer> DisplayManager::CreateLayer(const std::string& name, int 
   auto layer = std::make_shared<Layer>(name, renderOrder);
   layers.emplace(name, layer);
   renderList.push_back(layer);
-  std::stable_sort(renderList.begin(), renderList.end(), [](const auto& a, const auto& b) {
-    return a->template TryGet<int>("renderOrder").value_or(0) <
-           b->template TryGet<int>("renderOrder").value_or(0);
-  });
+  Layer::SortByRenderOrder(renderList);
   return layer;
 }
 

@@ -8,18 +8,6 @@ Layer::Layer(const std::string& name, int renderOrder)
 
 Layer::~Layer() { DeleteObjects(); }
 
-namespace {
-void SortByRenderOrder(std::vector<std::shared_ptr<GameObject>>& list) {
-  // Keys are read once; an unreadable order sorts as 0.
-  std::vector<std::pair<int, std::shared_ptr<GameObject>>> keyed;
-  keyed.reserve(list.size());
-  for (auto& o : list) keyed.emplace_back(o->TryGet<int>("renderOrder").value_or(0), o);
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t i = 0; i < list.size(); ++i) list[i] = std::move(keyed[i].second);
-}
-}  // namespace
-
 void Layer::AddObject(std::shared_ptr<GameObject> object) {
   std::string name = object->Get<std::string>("name");
   if (FindObject(name)) throw "An object with this name already exists";

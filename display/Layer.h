@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "display/GameObject.h"
@@ -28,6 +30,17 @@ class Layer : public GameObject {
 
   const std::vector<std::shared_ptr<GameObject>>& RenderList() const { return renderList; }
   const std::map<std::string, std::shared_ptr<GameObject>>& Objects() const { return objects; }
+
+  // Stable sort by "renderOrder"; keys are read once, an unreadable order sorts as 0.
+  template <typename T>
+  static void SortByRenderOrder(std::vector<std::shared_ptr<T>>& list) {
+    std::vector<std::pair<int, std::shared_ptr<T>>> keyed;
+    keyed.reserve(list.size());
+    for (auto& o : list) keyed.emplace_back(o->template TryGet<int>("renderOrder").value_or(0), o);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < list.size(); ++i) list[i] = std::move(keyed[i].second);
+  }
 
  private:
   struct Offsets {
