@@ -67,11 +67,12 @@ void DisplayManager::Update(uint32_t ticks, bool) {
 }
 
 void DisplayManager::Render() {
+  SDL_Renderer* renderer = RenderTarget::Renderer();
   if (!renderer) return;
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
   SDL_RenderClear(renderer);
-  ForEachActiveLayer([this](Layer& layer) { layer.Render(renderer); });
+  ForEachActiveLayer([renderer](Layer& layer) { layer.Render(renderer); });
   SDL_RenderPresent(renderer);
 }
 

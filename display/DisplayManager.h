@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/Layer.h"
+#include "display/RenderTarget.h"
 
 // The process-wide scene: the renderer, the layers by name and the update and render passes.
 class DisplayManager {
@@ -19,9 +20,9 @@ class DisplayManager {
   DisplayManager(const DisplayManager&) = delete;
   DisplayManager& operator=(const DisplayManager&) = delete;
 
-  void SetRenderer(SDL_Renderer* r) { renderer = r; }
-  SDL_Renderer* GetRenderer() const { return renderer; }
-  SDL_RendererFlip Flip() const { return flip; }
+  // The renderer goes to the render target, where the objects on the layers find it.
+  void SetRenderer(SDL_Renderer* r) { RenderTarget::SetRenderer(r); }
+  SDL_Renderer* GetRenderer() const { return RenderTarget::Renderer(); }
 
   // Replaces any layer of that name.
   std::shared_ptr<Layer> CreateLayer(const std::string& name, int renderOrder);
@@ -47,10 +48,8 @@ class DisplayManager {
   void ForEachActiveLayer(Pass pass);
   void ReportFault(const Layer& layer, const std::exception& e);
 
-  SDL_RendererFlip flip = SDL_FLIP_NONE;
   std::map<std::string, std::shared_ptr<Layer>> layers;
   std::vector<std::shared_ptr<Layer>> renderList;
-  SDL_Renderer* renderer = nullptr;
   std::string systemFontPath;
   const Layer* faultedLayer = nullptr;
 };

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "display/DisplayManager.h"
+#include "display/RenderTarget.h"
 
 namespace {
 constexpr const char* kParseError = "Error parsing bitmap font file";
@@ -67,7 +67,7 @@ void Font::LoadBitmapFont(const std::string& descPath) {
   size_t slash = descPath.rfind('/');
   std::string atlasPath =
       (slash == std::string::npos ? std::string() : descPath.substr(0, slash + 1)) + file;
-  SDL_Renderer* renderer = DisplayManager::GetInstance()->GetRenderer();
+  SDL_Renderer* renderer = RenderTarget::Renderer();
   atlas = renderer ? IMG_LoadTexture(renderer, atlasPath.c_str()) : nullptr;
   if (!atlas) {
     fprintf(stderr, "Could not load font texture %s\n", atlasPath.c_str());
@@ -130,7 +130,7 @@ SDL_Texture* Font::RenderText(const std::string& text, SDL_Color colour) const {
 }
 
 SDL_Texture* Font::RenderBitmapText(const std::string& text, SDL_Color colour) const {
-  SDL_Renderer* renderer = DisplayManager::GetInstance()->GetRenderer();
+  SDL_Renderer* renderer = RenderTarget::Renderer();
   auto [w, h] = MeasureText(text);
   if (!renderer || w <= 0 || h <= 0) return nullptr;
   SDL_Texture* texture =
@@ -166,7 +166,7 @@ SDL_Texture* Font::RenderTrueTypeText(const std::string& text, SDL_Color colour)
     printf("Failed to render text\n");
     return nullptr;
   }
-  SDL_Renderer* renderer = DisplayManager::GetInstance()->GetRenderer();
+  SDL_Renderer* renderer = RenderTarget::Renderer();
   SDL_Texture* texture = renderer ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
   if (!texture) printf("Failed to convert to texture\n");
   SDL_FreeSurface(surface);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "display/DisplayManager.h"
+#include "display/RenderTarget.h"
 
 namespace {
 // size * scale truncated toward zero, held inside int's range (scales come from outside).
@@ -36,7 +36,7 @@ void ImageObject::Load(const std::string& path) {
     Set("a", 255);
     Set("w", surface->w);
     Set("h", surface->h);
-    texture = SDL_CreateTextureFromSurface(DisplayManager::GetInstance()->GetRenderer(), surface);
+    texture = SDL_CreateTextureFromSurface(RenderTarget::Renderer(), surface);
     if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_FreeSurface(surface);
   }
@@ -68,6 +68,6 @@ void ImageObject::Render(SDL_Renderer* renderer) {
   SDL_Rect dst{*x, *y, Scaled(Get<int>("w"), Get<float>("scaleX")),
                Scaled(Get<int>("h"), Get<float>("scaleY"))};
   SDL_RenderCopyEx(renderer, texture, nullptr, &dst, Get<int>("angle"), nullptr,
-                   DisplayManager::GetInstance()->Flip());
+                   RenderTarget::kFlip);
   GameObject::Render(renderer);
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/Clock.h"
-#include "display/DisplayManager.h"
+#include "display/RenderTarget.h"
 #include "display/SpriteTextureCache.h"
 
 namespace {
@@ -142,6 +142,6 @@ void SpriteSheet::Render(SDL_Renderer* renderer) {
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(Get<int>("a") & 0xFF));
   SDL_RenderCopyEx(renderer, texture, &src, &dst, Get<double>("angle"), nullptr,
-                   DisplayManager::GetInstance()->Flip());
+                   RenderTarget::kFlip);
   rendered = true;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "display/DisplayManager.h"
+#include "display/RenderTarget.h"
 
 SpriteTextureCache* SpriteTextureCache::GetInstance() {
   static SpriteTextureCache* instance = new SpriteTextureCache();
@@ -17,7 +17,7 @@ bool SpriteTextureCache::Acquire(const std::string& path) {
     ++it->second.refCount;
     return true;
   }
-  SDL_Texture* texture = IMG_LoadTexture(DisplayManager::GetInstance()->GetRenderer(), path.c_str());
+  SDL_Texture* texture = IMG_LoadTexture(RenderTarget::Renderer(), path.c_str());
   if (!texture) {
     printf("Could not load bitmap %s\n", path.c_str());
     return false;

@@ -12,7 +12,7 @@ class SpriteTextureCache {
   // The instance, created on first use and never destroyed.
   static SpriteTextureCache* GetInstance();
 
-  // Takes a reference to the texture of path, loading it on the display manager's renderer
+  // Takes a reference to the texture of path, loading it on the render target's renderer
   // when no sheet holds it yet. Prints a line and takes nothing when the image cannot load.
   bool Acquire(const std::string& path);
   // Gives back one reference; the last one destroys the texture.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "display/DisplayManager.h"
 #include "display/Font.h"
+#include "display/RenderTarget.h"
 
 namespace {
 uint8_t Byte(int v) { return static_cast<uint8_t>(v); }
@@ -132,5 +132,5 @@ void TextObject::Draw(SDL_Renderer* renderer) {
   SDL_Rect src{0, 0, w, h};
   SDL_Rect dst{*x, Get<int>("y"), w, h};
   SDL_RenderCopyEx(renderer, texture, &src, &dst, 0.0, nullptr,
-                   DisplayManager::GetInstance()->Flip());
+                   RenderTarget::kFlip);
 }

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/Clock.h"
-#include "display/DisplayManager.h"
+#include "display/RenderTarget.h"
 
 namespace {
 constexpr int kDefaultFrameRate = 30;
@@ -51,7 +51,7 @@ VideoObject::~VideoObject() {
 }
 
 bool VideoObject::CreateTexture() {
-  texture = SDL_CreateTexture(DisplayManager::GetInstance()->GetRenderer(),
+  texture = SDL_CreateTexture(RenderTarget::Renderer(),
                               SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING,
                               decoder->Width(), decoder->Height());
   if (!texture) {
@@ -157,7 +157,7 @@ void VideoObject::Render(SDL_Renderer* renderer) {
   SDL_Rect source{0, 0, w, h};
   SDL_Rect target{Get<int>("x"), Get<int>("y"), w, h};
   SDL_RenderCopyEx(renderer, texture, &source, &target, 0.0, nullptr,
-                   DisplayManager::GetInstance()->Flip());
+                   RenderTarget::kFlip);
 }
 
 void VideoObject::Play() { Set("paused", false); }
