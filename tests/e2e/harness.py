@@ -66,6 +66,32 @@ its children and removes the fixture at the end):
   ``xdotool(*args)`` for anything else;
   ``screenshot()`` returns an ``Image`` with ``width``, ``height``, ``pixel(x, y)`` -> (r, g, b);
 * ``work_dir`` (the program's working directory, where "dmdframe.bin" lands), ``boot_dir``.
+
+The sound bus (the GPIO stand-in, tests/tools/GpioStandIn.cpp, a library preloaded into the
+program that answers libgpiod's calls for a simulated "/dev/gpiochip0"):
+
+* ``Sandbox`` options: ``game`` and ``sound_bus_strobe`` add "game=..." and
+  "sound_bus_strobe=N" lines to the configuration (making one when ``config`` is None);
+  ``sound_bus`` (a list of bytes, or script tokens such as "+500" that hold the next byte back
+  500 ms) preloads the stand-in, which plays them once the program asks for the strobe line's
+  rising edges: for each byte the data lines take its bits, then the strobe line
+  (``sound_bus_strobe``, or the configured one) rises; ``sound_bus_pace`` is the least time
+  between two edges in ms (default 2). The stand-in waits for its reader: a byte goes on the
+  lines only after the one before was read, so none is lost to a slow reader.
+* ``bus(*bytes)`` feeds further bytes while the program runs; ``gpio_log()`` is the stand-in's
+  log, one line per call it answered: "load <program>" when it was preloaded, "open <chip>",
+  "request input|rising <offset> <consumer>" (or "... busy"), "read <n> <byte>" for the n-th
+  edge read, "release <offset>", "close"; ``wait_gpio_log(pattern, count, timeout)`` waits
+  for count lines that match and returns them.
+* ``ctx.tool(name, args=(), sound_bus=None, sound_bus_pace=2, sound_bus_strobe=None,
+  preload_stand_in=False, env=None)`` runs a helper program of the build (tests/tools) outside
+  the sandbox, with the stand-in preloaded when ``sound_bus`` is a list (``preload_stand_in``:
+  preloaded without a script, so that every call goes to the real library); a context manager
+  with ``send(*lines)`` (to its standard input), ``end_input()``, ``bus(*bytes)``,
+  ``gpio_log()``, ``wait_gpio_log(...)``, ``wait_stdout(pattern, timeout, start=0)``,
+  ``wait_stderr(...)``, ``stdout_lines()``, ``stderr_lines()``, ``wait_exit(timeout)``.
+* A scenario that cannot run yet raises ``harness.Skip(reason)``: it prints "SKIP" with the
+  reason and does not fail the script.
 """
 
 import argparse
@@ -128,6 +154,10 @@ TOOLS = ["unshare", "mount", "Xvfb", "xdotool", "import", "ffmpeg"]
 
 class ScenarioFailure(AssertionError):
     pass
+
+
+class Skip(Exception):
+    """Raised by a scenario that cannot run in this build; the text says why."""
 
 
 def check(condition, message):
@@ -418,10 +448,209 @@ class SimBoard:
         self.proc.stdout.close()
 
 
+GPIO_STAND_IN = "libGpioStandIn.so"
+_asan_runtimes = {}
+
+
+def asan_runtime(binary):
+    """The AddressSanitizer runtime the binary links, or None: it must come first in
+    LD_PRELOAD, before anything preloaded beside it."""
+    if binary not in _asan_runtimes:
+        listing = subprocess.run(["ldd", binary], capture_output=True, text=True,
+                                 stdin=subprocess.DEVNULL).stdout
+        found = None
+        for line in listing.splitlines():
+            name, _, where = line.strip().partition(" => ")
+            if name.startswith("libasan.so"):
+                found = where.split(" (")[0]
+        _asan_runtimes[binary] = found
+    return _asan_runtimes[binary]
+
+
+def stand_in_preload(binary, stand_in):
+    """The LD_PRELOAD value that puts the GPIO stand-in into this binary."""
+    return " ".join(p for p in (asan_runtime(binary), stand_in) if p)
+
+
+def find_file(build_dir, name):
+    for dirpath, _dirs, files in os.walk(build_dir):
+        if name in files:
+            return os.path.join(dirpath, name)
+    raise FileNotFoundError("%s not built in %s" % (name, build_dir))
+
+
+class GpioBus:
+    """The GPIO stand-in's files for one run: the script it plays, the feed it tails while the
+    program runs, and the log of the calls it answered."""
+
+    def __init__(self, stand_in, folder, script=(), pace_ms=2, strobe=None):
+        self.stand_in = stand_in
+        self.pace_ms, self.strobe = pace_ms, strobe
+        self.script_path = os.path.join(folder, "gpio-script")
+        self.feed_path = os.path.join(folder, "gpio-feed")
+        self.log_path = os.path.join(folder, "gpio-log")
+        with open(self.script_path, "w") as f:
+            f.write(self.tokens(script) + "\n")
+        open(self.feed_path, "w").close()
+
+    @staticmethod
+    def tokens(items):
+        out = []
+        for item in items:
+            if isinstance(item, int):
+                if not 0 <= item <= 0xFF:
+                    raise ValueError("not a bus byte: %r" % item)
+                out.append("%02x" % item)
+            else:
+                out.append(str(item))
+        return " ".join(out)
+
+    def preload(self, binary):
+        return stand_in_preload(binary, self.stand_in)
+
+    def env(self):
+        env = {"PD_GPIO_SCRIPT": self.script_path, "PD_GPIO_FEED": self.feed_path,
+               "PD_GPIO_LOG": self.log_path, "PD_GPIO_PACE_MS": str(self.pace_ms)}
+        if self.strobe is not None:
+            env["PD_GPIO_STROBE"] = str(self.strobe)
+        return env
+
+    def feed(self, *items):
+        """Bytes (or script tokens) the bus carries after those already given."""
+        with open(self.feed_path, "a") as f:
+            f.write(self.tokens(items) + "\n")
+
+    def log(self):
+        try:
+            with open(self.log_path) as f:
+                return [line.rstrip("\n") for line in f]
+        except FileNotFoundError:
+            return []
+
+    def wait_log(self, pattern, count=1, timeout=10):
+        regex = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        while True:
+            got = [line for line in self.log() if regex.search(line)]
+            if len(got) >= count:
+                return got
+            if time.monotonic() > deadline:
+                raise ScenarioFailure("%d GPIO stand-in log lines matching %r expected, saw %d"
+                                      % (count, pattern, len(got)))
+            time.sleep(0.02)
+
+
+def _configured_strobe(config):
+    m = re.search(r"^sound_bus_strobe=(\d+)$", config or "", re.M)
+    return int(m.group(1)) if m else None
+
+
+class Tool:
+    """A helper program of the build run outside the sandbox, standard input on a pipe, its
+    output collected line by line; with a sound bus, the GPIO stand-in is preloaded into it."""
+
+    def __init__(self, ctx, name, args=(), sound_bus=None, sound_bus_pace=2,
+                 sound_bus_strobe=None, preload_stand_in=False, env=None):
+        self.ctx = ctx
+        self.root = tempfile.mkdtemp(prefix="pd-tool-")
+        path = find_tool(ctx.build_dir, name)
+        run_env = dict(os.environ)
+        self.gpio = None
+        if sound_bus is not None:
+            self.gpio = GpioBus(ctx.gpio_stand_in, self.root, sound_bus, sound_bus_pace,
+                                sound_bus_strobe)
+            run_env.update(self.gpio.env(), LD_PRELOAD=self.gpio.preload(path))
+        elif preload_stand_in:
+            run_env["LD_PRELOAD"] = stand_in_preload(path, ctx.gpio_stand_in)
+        run_env.update(env or {})
+        self.proc = subprocess.Popen([path] + list(args), stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     env=run_env, start_new_session=True)
+        self.stdout = _Stream(self.proc.stdout)
+        self.stderr = _Stream(self.proc.stderr)
+
+    def send(self, *lines):
+        self.proc.stdin.write("".join(line + "\n" for line in lines).encode())
+        self.proc.stdin.flush()
+
+    def end_input(self):
+        self.proc.stdin.close()
+
+    def bus(self, *items):
+        check(self.gpio is not None, "this run has no sound bus")
+        self.gpio.feed(*items)
+
+    def gpio_log(self):
+        return self.gpio.log() if self.gpio else []
+
+    def wait_gpio_log(self, pattern, count=1, timeout=10):
+        check(self.gpio is not None, "this run has no sound bus")
+        return self.gpio.wait_log(pattern, count, timeout)
+
+    def _wait(self, stream, what, pattern, timeout, start):
+        m = stream.wait(pattern, timeout, start)
+        if m is None:
+            raise ScenarioFailure("no %s line matching %r within %.1f s" % (what, pattern, timeout))
+        return m
+
+    def wait_stdout(self, pattern, timeout=10, start=0):
+        return self._wait(self.stdout, "stdout", pattern, timeout, start)
+
+    def wait_stderr(self, pattern, timeout=10, start=0):
+        return self._wait(self.stderr, "stderr", pattern, timeout, start)
+
+    def stdout_lines(self):
+        return self.stdout.snapshot()
+
+    def stderr_lines(self):
+        return self.stderr.snapshot()
+
+    def wait_exit(self, timeout=10):
+        try:
+            code = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise ScenarioFailure("tool still running after %.0f s" % timeout)
+        self.stdout.thread.join(5)
+        self.stderr.thread.join(5)
+        return code
+
+    def report(self):
+        return "\n".join(["--- tool stdout (last 40 lines)"] + self.stdout_lines()[-40:]
+                         + ["--- tool stderr (last 20 lines)"] + self.stderr_lines()[-20:]
+                         + ["--- GPIO stand-in log (last 20 lines)"] + self.gpio_log()[-20:])
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(10)
+        if not self.proc.stdin.closed:
+            try:
+                self.proc.stdin.close()
+            except BrokenPipeError:
+                pass
+        for stream in (self.stdout, self.stderr):
+            stream.thread.join(5)
+            stream.pipe.close()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        self.ctx.current = self
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
 class Sandbox:
     def __init__(self, ctx, config="width=0\nheight=0\n", board=True, aux=True, player="sleep",
-                 env=None, empty_folders=(), empty_files=()):
+                 env=None, empty_folders=(), empty_files=(), game=None, sound_bus_strobe=None,
+                 sound_bus=None, sound_bus_pace=2):
         self.ctx = ctx
+        if game is not None:
+            config = (config or "") + "game=%s\n" % game
+        if sound_bus_strobe is not None:
+            config = (config or "") + "sound_bus_strobe=%d\n" % sound_bus_strobe
         self.config = config
         self.want_board, self.want_aux = board, aux
         self.extra_env = env or {}
@@ -440,6 +669,10 @@ class Sandbox:
         self.player_control = os.path.join(self.root, "player.control")
         self._build_fixture()
         self.set_player(player)
+        self.gpio = None
+        if sound_bus is not None:
+            strobe = sound_bus_strobe if sound_bus_strobe is not None else _configured_strobe(config)
+            self.gpio = GpioBus(ctx.gpio_stand_in, self.root, sound_bus, sound_bus_pace, strobe)
 
     # fixture --------------------------------------------------------
     def _build_fixture(self):
@@ -497,14 +730,18 @@ class Sandbox:
         steps += ["mount --rbind %s /boot" % q(self.boot_dir)]
         steps += ["mount --bind %s %s" % (q(src), q(dst)) for src, dst in self.binds]
         steps += ["mount --rbind %s /dev" % q(os.path.join(self.root, "dev")),
-                  "cd %s" % q(self.work_dir),
-                  'exec "$0"']
+                  "cd %s" % q(self.work_dir)]
+        if self.gpio:  # only the program gets the stand-in, not the set-up steps
+            steps += ['export LD_PRELOAD="$PD_E2E_PRELOAD"']
+        steps += ['exec "$0"']
         return "\n".join(steps)
 
     # running ---------------------------------------------------------
     def start(self, binary=None):
         env = self.ctx.display.env()
         env.update(PD_PLAYER_LOG=self.player_log, PD_PLAYER_CONTROL=self.player_control)
+        if self.gpio:
+            env.update(self.gpio.env(), PD_E2E_PRELOAD=self.gpio.preload(binary or self.ctx.binary))
         env.update(self.extra_env)
         self.proc = subprocess.Popen(
             ["unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
@@ -612,6 +849,19 @@ class Sandbox:
     def read_aux(self, n, timeout=5):
         """Bytes the program wrote to the auxiliary device (without the simulated board)."""
         return self._read(self.aux_master, n, timeout)
+
+    # sound bus -------------------------------------------------------------
+    def bus(self, *items):
+        """Bytes the sound bus carries after those already given."""
+        check(self.gpio is not None, "this sandbox has no sound bus")
+        self.gpio.feed(*items)
+
+    def gpio_log(self):
+        return self.gpio.log() if self.gpio else []
+
+    def wait_gpio_log(self, pattern, count=1, timeout=10):
+        check(self.gpio is not None, "this sandbox has no sound bus")
+        return self.gpio.wait_log(pattern, count, timeout)
 
     # player --------------------------------------------------------------
     def set_player(self, mode):
@@ -726,6 +976,15 @@ class Context:
     def sandbox(self, **options):
         return Sandbox(self, **options)
 
+    def tool(self, name, args=(), **options):
+        return Tool(self, name, args, **options)
+
+    @property
+    def gpio_stand_in(self):
+        if not hasattr(self, "_gpio_stand_in"):
+            self._gpio_stand_in = find_file(self.build_dir, GPIO_STAND_IN)
+        return self._gpio_stand_in
+
     def close(self):
         self.display.close()
 
@@ -770,6 +1029,8 @@ def main(scenarios, argv=None):
             try:
                 scenario(ctx)
                 print("PASS %s (%.1f s)" % (name, time.monotonic() - began), flush=True)
+            except Skip as reason:
+                print("SKIP %s: %s" % (name, reason), flush=True)
             except Exception:  # noqa: BLE001 - every failure is reported the same way
                 failed += 1
                 print("FAIL %s (%.1f s)" % (name, time.monotonic() - began), flush=True)
