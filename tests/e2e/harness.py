@@ -671,7 +671,8 @@ class Sandbox:
         self.set_player(player)
         self.gpio = None
         if sound_bus is not None:
-            strobe = sound_bus_strobe if sound_bus_strobe is not None else _configured_strobe(config)
+            strobe = (sound_bus_strobe if sound_bus_strobe is not None
+                      else _configured_strobe(config))
             self.gpio = GpioBus(ctx.gpio_stand_in, self.root, sound_bus, sound_bus_pace, strobe)
 
     # fixture --------------------------------------------------------

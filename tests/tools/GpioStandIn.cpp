@@ -367,7 +367,8 @@ int Bus::WaitEdge(std::unique_lock<std::mutex>& held, const gpiod_line* line, in
 void Bus::TakeEdge(gpiod_line_event* event) {
   edge = false;
   nextNs = std::max(edgeNs + Config().paceNs, NowNs());
-  event->ts = {static_cast<time_t>(edgeNs / kNsPerSecond), static_cast<long>(edgeNs % kNsPerSecond)};
+  event->ts = {static_cast<time_t>(edgeNs / kNsPerSecond),
+               static_cast<long>(edgeNs % kNsPerSecond)};
   event->event_type = GPIOD_LINE_EVENT_RISING_EDGE;
   Log("read %u %02x", played++, levels);
 }
