@@ -20,6 +20,10 @@ def scenario_sigusr1_requests_a_frame_grab(ctx):
         box.signal(signal.SIGUSR1)
         box.wait_stdout(r"^\*\*\* DUMPING DMD FRAME TO DISK \*\*\*$")
         box.wait_stdout(r"^BaseSAMGame::GrabFrame\(\)$")
+        # A request that lands before the pass clears the first one is merged with it; a key
+        # line from a later pass shows that the first request is cleared.
+        box.key("b")
+        box.wait_stdout(r'^\{"cmd":"keyUp","key":2,"modifier":0\}$')
         for _ in range(3):
             box.signal(signal.SIGUSR1)
         # The kernel may merge signals that are still pending; each delivery writes its line.
