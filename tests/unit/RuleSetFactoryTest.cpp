@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/RuleSetFactory.h"
 #include "game/BaseGame.h"
+#include "rules/RuleSetFactory.h"
 #include "rules/tron/TRONGame.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/RunLoop.h"
+#include "app/SignalHandlers.h"
 #include "core/Clock.h"
 #include "core/DisplayConfig.h"
-#include "core/RunLoop.h"
-#include "core/SignalHandlers.h"
 #include "core/SoundEventQueue.h"
 #include "display/DisplayManager.h"
 #include "game/BaseSAMGame.h"

@@ -1,4 +1,4 @@
-#include "core/SignalHandlers.h"
+#include "app/SignalHandlers.h"
 
 #include <execinfo.h>
 #include <signal.h>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/RunLoop.h"
+#include "app/RunLoop.h"
 #include "core/SoundBusReader.h"
 #include "server/CommandServer.h"
 

@@ -1,4 +1,4 @@
-#include "core/RuleSetFactory.h"
+#include "rules/RuleSetFactory.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "core/Application.h"
+#include "app/Application.h"
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -10,16 +10,16 @@
 #include <string>
 #include <utility>
 
+#include "app/SignalHandlers.h"
 #include "core/Clock.h"
 #include "core/DisplayConfig.h"
 #include "core/GpioInput.h"
 #include "core/Paths.h"
-#include "core/RuleSetFactory.h"
-#include "core/SignalHandlers.h"
 #include "core/SoundEventQueue.h"
 #include "display/DisplayManager.h"
 #include "display/ImageObject.h"
 #include "game/BaseSAMGame.h"
+#include "rules/RuleSetFactory.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "core/RunLoop.h"
+#include "app/RunLoop.h"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "app/SignalHandlers.h"
 #include "core/Clock.h"
 #include "core/DisplayConfig.h"
-#include "core/SignalHandlers.h"
 #include "core/SoundEventQueue.h"
 #include "core/Utilities.h"
 #include "display/DisplayManager.h"
