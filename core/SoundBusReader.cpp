@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "core/Clock.h"
-#include "game/BaseGame.h"
 
 SoundBusReader::SoundBusReader(SoundEventQueue& q, PinReader read)
     : queue(q), readPin(std::move(read)) {}
@@ -56,16 +55,6 @@ void SoundBusReader::Complete() {
   event.length = soundCommandLength;
   queue.Push(event);
   ResetSoundCommand();
-}
-
-void SoundBusReader::SimulateSoundCommand(uint8_t sound, uint8_t bank) {
-  printf("Simulating sound command sound: %u bank: %u\n", sound, bank);
-  const uint8_t twoBytes[2] = {bank, sound};
-  const uint8_t oneByte[2] = {sound, 0};
-  if (bank != 0)
-    BaseGame::GetInstance()->OnSoundCommand(twoBytes, 2);
-  else
-    BaseGame::GetInstance()->OnSoundCommand(oneByte, 1);
 }
 
 void SoundBusReader::Start(EdgeWaiter waitEdge) {

@@ -25,8 +25,6 @@ class SoundBusReader {
   void ResetSoundCommand();
   // Takes the byte now on the bus into the current command.
   void ProcessSoundBusByte();
-  // Hands a command straight to the game instance, bypassing bus and queue; run loop's thread.
-  static void SimulateSoundCommand(uint8_t sound, uint8_t bank);
 
   // Starts the thread that calls ProcessSoundBusByte at every edge the waiter reports.
   void Start(EdgeWaiter waitEdge);

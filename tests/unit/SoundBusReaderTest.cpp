@@ -9,7 +9,6 @@
 
 #include "core/Clock.h"
 #include "core/SoundBusReader.h"
-#include "game/BaseGame.h"
 
 namespace {
 
@@ -178,38 +177,6 @@ TEST(SoundBusReader, ThreadEndsWithALineWhenTheStrobeFails) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Sound bus strobe could not be read; the sound bus reader stops\n");
   EXPECT_EQ(strobe.Waits(), 2);
-}
-
-// A rule set that records the commands handed to it.
-class RecordingGame : public BaseGame {
- public:
-  RecordingGame() { SetInstance(this); }
-  void OnSoundCommand(const uint8_t* bytes, int count) override {
-    calls.push_back({bytes[0], bytes[1], count});
-  }
-  struct Call {
-    int first, second, count;
-  };
-  std::vector<Call> calls;
-};
-
-TEST(SoundBusReader, SimulatedCommandsGoStraightToTheGame) {
-  static RecordingGame* game = new RecordingGame();
-  SoundEventQueue* queue = SoundEventQueue::GetInstance();
-  testing::internal::CaptureStdout();
-  SoundBusReader::SimulateSoundCommand(5, 0);
-  SoundBusReader::SimulateSoundCommand(5, 2);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Simulating sound command sound: 5 bank: 0\n"
-            "Simulating sound command sound: 5 bank: 2\n");
-  ASSERT_EQ(game->calls.size(), 2u);
-  EXPECT_EQ(game->calls[0].first, 5);
-  EXPECT_EQ(game->calls[0].second, 0);
-  EXPECT_EQ(game->calls[0].count, 1);
-  EXPECT_EQ(game->calls[1].first, 2);
-  EXPECT_EQ(game->calls[1].second, 5);
-  EXPECT_EQ(game->calls[1].count, 2);
-  EXPECT_EQ(queue->Size(), 0u);
 }
 
 }  // namespace
