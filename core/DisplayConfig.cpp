@@ -7,7 +7,6 @@
 #include <fstream>
 
 namespace {
-const char* const kGames[] = {"tron", "tz", "tom", "cftbl", "custom"};
 
 std::string WithoutSpace(const std::string& line) {
   std::string out;
@@ -15,6 +14,115 @@ std::string WithoutSpace(const std::string& line) {
     if (!std::isspace(static_cast<unsigned char>(c))) out += c;
   return out;
 }
+
+// The leading decimal number of the value, or nothing (with a line) when there is none or it
+// does not fit an int.
+std::optional<int> Number(const std::string& key, const std::string& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
+  long long n = 0;
+  size_t digits = 0;
+  for (; i < value.size() && std::isdigit(static_cast<unsigned char>(value[i])); ++i, ++digits) {
+    n = n * 10 + (value[i] - '0');
+    if (n > static_cast<long long>(INT_MAX) + 1) break;
+  }
+  if (negative) n = -n;
+  if (digits == 0 || n > INT_MAX || n < INT_MIN) {
+    fprintf(stderr, "Invalid number for %s: %s\n", key.c_str(), value.c_str());
+    return std::nullopt;
+  }
+  return static_cast<int>(n);
+}
+
+// Sets the field to the number when there is one within the range; a bad value keeps it.
+void ReadNumber(int& field, const std::string& key, const std::string& value, int low = INT_MIN,
+                int high = INT_MAX) {
+  auto n = Number(key, value);
+  if (!n) return;
+  if (*n < low || *n > high) {
+    fprintf(stderr, "Invalid number for %s: %s\n", key.c_str(), value.c_str());
+    return;
+  }
+  field = *n;
+}
+
+// One line of the file, split, with the slide entry it may change.
+struct Line {
+  const std::string& key;
+  const std::string& value;
+  std::optional<Slide>& open;
+};
+
+template <int DisplayConfig::*field, int low = INT_MIN, int high = INT_MAX>
+void SetNumber(DisplayConfig& config, const Line& line) {
+  ReadNumber(config.*field, line.key, line.value, low, high);
+}
+
+// A flag turns on for the number 1 and never back off.
+template <bool DisplayConfig::*flag>
+void SetFlag(DisplayConfig& config, const Line& line) {
+  if (auto n = Number(line.key, line.value); n && *n == 1) config.*flag = true;
+}
+
+// Only the key's presence counts.
+template <bool DisplayConfig::*flag>
+void SetPresent(DisplayConfig& config, const Line&) {
+  config.*flag = true;
+}
+
+template <std::string DisplayConfig::*field>
+void SetText(DisplayConfig& config, const Line& line) {
+  config.*field = line.value;
+}
+
+void SetBrightness(DisplayConfig& config, const Line& line) {
+  if (auto n = Number(line.key, line.value)) config.brightness = std::clamp(*n, 0, 4);
+}
+
+// Closes the open slide entry and opens the next.
+void OpenSlide(DisplayConfig& config, const Line& line) {
+  if (line.open) config.slides.push_back(*line.open);
+  line.open.emplace(line.value);
+}
+
+// Before the first slide the slide keys are ignored, their values not even read.
+template <int Slide::*field>
+void SetSlideNumber(DisplayConfig&, const Line& line) {
+  if (line.open) ReadNumber((*line.open).*field, line.key, line.value);
+}
+
+template <std::string Slide::*field>
+void SetSlideText(DisplayConfig&, const Line& line) {
+  if (line.open) (*line.open).*field = line.value;
+}
+
+struct KeyRow {
+  const char* key;
+  void (*apply)(DisplayConfig& config, const Line& line);
+};
+
+// In the order each line is tested against them; the first that matches wins.
+const KeyRow kKeys[] = {
+    {"width", SetNumber<&DisplayConfig::width>},
+    {"vantol", SetPresent<&DisplayConfig::vantol>},
+    {"show_grid", SetFlag<&DisplayConfig::show_grid>},
+    {"height", SetNumber<&DisplayConfig::height>},
+    {"soundcalldumps", SetFlag<&DisplayConfig::soundcalldumps>},
+    {"bgimage", SetText<&DisplayConfig::bgimage>},
+    {"disable_gameplay_lamps", SetFlag<&DisplayConfig::disable_gameplay_lamps>},
+    {"brightness", SetBrightness},
+    {"slide", OpenSlide},
+    {"delay", SetSlideNumber<&Slide::delay>},
+    {"transition", SetSlideText<&Slide::transition>},
+    {"xoffset", SetSlideNumber<&Slide::xoffset>},
+    {"yoffset", SetSlideNumber<&Slide::yoffset>},
+    {"game", SetText<&DisplayConfig::game>},
+    {"remote_port", SetNumber<&DisplayConfig::remote_port, 0, 65535>},
+    {"remote_address", SetText<&DisplayConfig::remote_address>},
+    {"sound_bus_strobe", SetNumber<&DisplayConfig::sound_bus_strobe, 0, INT_MAX>},
+};
+
 }  // namespace
 
 DisplayConfig* DisplayConfig::GetInstance() {
@@ -50,88 +158,10 @@ void DisplayConfig::Load(const std::string& path) {
 
 void DisplayConfig::Apply(const std::string& key, const std::string& value,
                           std::optional<Slide>& open) {
-  if (key == "width") {
-    ReadNumber(width, key, value);
-  } else if (key == "vantol") {
-    vantol = true;
-  } else if (key == "show_grid") {
-    ReadFlag(show_grid, key, value);
-  } else if (key == "height") {
-    ReadNumber(height, key, value);
-  } else if (key == "soundcalldumps") {
-    ReadFlag(soundcalldumps, key, value);
-  } else if (key == "bgimage") {
-    bgimage = value;
-  } else if (key == "disable_gameplay_lamps") {
-    ReadFlag(disable_gameplay_lamps, key, value);
-  } else if (key == "brightness") {
-    if (auto n = Number(key, value)) brightness = std::clamp(*n, 0, 4);
-  } else if (key == "slide") {
-    if (open) slides.push_back(*open);
-    open.emplace(value);
-  } else if (key == "delay" || key == "transition" || key == "xoffset" || key == "yoffset") {
-    if (open) ApplySlideKey(key, value, *open);
-  } else if (key == "game") {
-    ReadGame(value);
-  } else if (key == "remote_port") {
-    ReadNumber(remote_port, key, value, 0, 65535);
-  } else if (key == "remote_address") {
-    remote_address = value;
-  } else if (key == "sound_bus_strobe") {
-    ReadNumber(sound_bus_strobe, key, value, 0, INT_MAX);
-  }
-}
-
-void DisplayConfig::ApplySlideKey(const std::string& key, const std::string& value,
-                                  Slide& slide) {
-  if (key == "transition") {
-    slide.transition = value;
-  } else {
-    int& field = key == "delay" ? slide.delay : key == "xoffset" ? slide.xoffset : slide.yoffset;
-    ReadNumber(field, key, value);
-  }
-}
-
-std::optional<int> DisplayConfig::Number(const std::string& key, const std::string& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
-  long long n = 0;
-  size_t digits = 0;
-  for (; i < value.size() && std::isdigit(static_cast<unsigned char>(value[i])); ++i, ++digits) {
-    n = n * 10 + (value[i] - '0');
-    if (n > static_cast<long long>(INT_MAX) + 1) break;
-  }
-  if (negative) n = -n;
-  if (digits == 0 || n > INT_MAX || n < INT_MIN) {
-    fprintf(stderr, "Invalid number for %s: %s\n", key.c_str(), value.c_str());
-    return std::nullopt;
-  }
-  return static_cast<int>(n);
-}
-
-void DisplayConfig::ReadNumber(int& field, const std::string& key, const std::string& value,
-                               int low, int high) {
-  auto n = Number(key, value);
-  if (!n) return;
-  if (*n < low || *n > high) {
-    fprintf(stderr, "Invalid number for %s: %s\n", key.c_str(), value.c_str());
-    return;
-  }
-  field = *n;
-}
-
-void DisplayConfig::ReadFlag(bool& flag, const std::string& key, const std::string& value) {
-  if (auto n = Number(key, value); n && *n == 1) flag = true;
-}
-
-void DisplayConfig::ReadGame(const std::string& value) {
-  for (const char* known : kGames) {
-    if (value == known) {
-      game = value;
+  for (const KeyRow& row : kKeys) {
+    if (key == row.key) {
+      row.apply(*this, Line{key, value, open});
       return;
     }
   }
-  fprintf(stderr, "Unknown game %s, running tron\n", value.c_str());
-  game = "tron";
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +24,7 @@ class DisplayConfig {
   std::string bgimage;
   std::vector<Slide> slides;
   bool soundcalldumps = false;
-  // Rule set to run: "tron", "tz", "tom", "cftbl" or "custom".
+  // Rule set to run, as written; the rule-set factory knows which names exist.
   std::string game = "tron";
   // TCP port of the remote display server; 0 turns it off.
   int remote_port = 9999;
@@ -34,16 +33,6 @@ class DisplayConfig {
   int sound_bus_strobe = -1;
 
  private:
-  // Applies one key; the slide keys change the open entry only.
+  // Applies the first key of the key table that matches; other keys are ignored.
   void Apply(const std::string& key, const std::string& value, std::optional<Slide>& open);
-  static void ApplySlideKey(const std::string& key, const std::string& value, Slide& slide);
-  // The leading decimal number of the value, or nothing (with a line) when there is none or
-  // it does not fit an int.
-  static std::optional<int> Number(const std::string& key, const std::string& value);
-  // Sets the field to the number when there is one within the range; a bad value keeps it.
-  static void ReadNumber(int& field, const std::string& key, const std::string& value,
-                         int low = INT_MIN, int high = INT_MAX);
-  // A flag turns on for the number 1 and never back off.
-  static void ReadFlag(bool& flag, const std::string& key, const std::string& value);
-  void ReadGame(const std::string& value);
 };

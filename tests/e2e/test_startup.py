@@ -64,6 +64,17 @@ def scenario_no_board_device(ctx):
               "no board link without a device")
 
 
+def scenario_a_game_not_in_the_build_runs_tron_with_one_line(ctx):
+    for name in ("pacman", "tz"):
+        with ctx.sandbox(config="width=0\nheight=0\ngame=%s\n" % name) as box:
+            run_to_loop_and_escape(box)
+            about = [line for line in box.stderr_lines() if name in line]
+            check(about == ["No rule set %s in this build, running tron" % name],
+                  "game=%s: one line about it on stderr, got %r" % (name, about))
+            check(any("Connected to MCU" in line for line in box.stdout_lines()),
+                  "game=%s: the TRON rule set runs and links to the board" % name)
+
+
 FAILURES = [
     # (sandbox options, exit code, message on standard error)
     ({"env": {"SDL_VIDEODRIVER": "nosuchdriver"}}, 2, "^Could not initialize SDL$"),
@@ -101,6 +112,7 @@ if __name__ == "__main__":
         scenario_startup_lines_without_config,
         scenario_only_both_zero_is_detected,
         scenario_no_board_device,
+        scenario_a_game_not_in_the_build_runs_tron_with_one_line,
         scenario_startup_failures,
         scenario_bad_config_values_keep_defaults,
     ])

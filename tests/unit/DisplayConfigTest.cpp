@@ -162,10 +162,11 @@ TEST(DisplayConfig, BadNumbersKeepThePreviousValue) {
   }
 }
 
-TEST(DisplayConfig, UnknownGameRunsTron) {
+// Whether a rule set of that name exists is the rule-set factory's to say, with its own line.
+TEST(DisplayConfig, GameIsKeptAsWritten) {
   Loaded loaded = LoadText("game=tz\ngame=pacman\n");
-  EXPECT_EQ(loaded.config.game, "tron");
-  EXPECT_EQ(loaded.err, "Unknown game pacman, running tron\n");
+  EXPECT_EQ(loaded.config.game, "pacman");
+  EXPECT_EQ(loaded.err, "");
 }
 
 TEST(DisplayConfig, MissingFileKeepsDefaultsAfterReset) {

@@ -17,7 +17,7 @@ TEST(RuleSetFactory, TronIsMadeAndBecomesTheGameInstance) {
 }
 
 TEST(RuleSetFactory, ARuleSetNotInThisBuildRunsTronWithALine) {
-  for (const std::string name : {"tz", "custom"}) {
+  for (const std::string name : {"tz", "custom", "pacman", ""}) {
     testing::internal::CaptureStderr();
     BaseGame* game = RuleSetFactory::Create(name);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
