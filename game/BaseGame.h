@@ -24,6 +24,8 @@ class BaseGame {
 
   // The registered game instance; a plain BaseGame is made when none is registered.
   static BaseGame* GetInstance();
+  // The rule-set factory registers every rule set it makes.
+  static void SetInstance(BaseGame* game);
 
   // Program that plays the videos; tests point it at a stand-in.
   static void SetVideoPlayer(const std::string& path);
@@ -84,8 +86,6 @@ class BaseGame {
  protected:
   // Instances are never destroyed through a BaseGame pointer.
   ~BaseGame() = default;
-  // A rule set makes itself the game instance.
-  static void SetInstance(BaseGame* game);
 
  private:
   static uint16_t SoundKey(uint8_t sound, uint8_t bank) {

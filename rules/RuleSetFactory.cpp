@@ -2,25 +2,33 @@
 
 #include <cstdio>
 
+#include "game/BaseGame.h"
 #include "rules/tron/TRONGame.h"
 
 namespace {
 
-struct RuleSet {
-  const char* name;
-  BaseGame* (*make)();
-};
-
-// The rule sets made on the heap and kept for the life of the process.
-constexpr RuleSet kRuleSets[] = {
+// The rule sets are made on the heap and kept for the life of the process.
+constexpr RuleSetRow kRuleSets[] = {
     {"tron", []() -> BaseGame* { return new TRONGame(); }},
 };
 
 }  // namespace
 
 BaseGame* RuleSetFactory::Create(const std::string& game) {
-  for (const RuleSet& rules : kRuleSets)
-    if (game == rules.name) return rules.make();
+  for (const RuleSetRow& row : kRuleSets)
+    if (game == row.name) return Make(row);
   fprintf(stderr, "No rule set %s in this build, running tron\n", game.c_str());
-  return kRuleSets[0].make();
+  return Make(kRuleSets[0]);
+}
+
+BaseGame* RuleSetFactory::Make(const RuleSetRow& row) {
+  BaseGame* game = row.make();
+  BaseGame::SetInstance(game);
+  return game;
+}
+
+std::vector<std::string> RuleSetFactory::Names() {
+  std::vector<std::string> names;
+  for (const RuleSetRow& row : kRuleSets) names.push_back(row.name);
+  return names;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "game/BaseGame.h"
 #include "rules/RuleSetFactory.h"
@@ -25,6 +26,37 @@ TEST(RuleSetFactory, ARuleSetNotInThisBuildRunsTronWithALine) {
     EXPECT_NE(dynamic_cast<TRONGame*>(game), nullptr);
     EXPECT_EQ(BaseGame::GetInstance(), game);
   }
+}
+
+TEST(RuleSetFactory, TronIsTheFirstRow) {
+  const std::vector<std::string> names = RuleSetFactory::Names();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front(), "tron");
+}
+
+TEST(RuleSetFactory, EveryRowMakesTheGameInstance) {
+  for (const std::string& name : RuleSetFactory::Names()) {
+    SCOPED_TRACE(name);
+    BaseGame* before = BaseGame::GetInstance();
+    testing::internal::CaptureStderr();
+    BaseGame* game = RuleSetFactory::Create(name);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(game, nullptr);
+    EXPECT_NE(game, before);
+    EXPECT_EQ(BaseGame::GetInstance(), game);
+  }
+}
+
+// A rule set straight on BaseGame does not register itself; the factory does.
+class PlainRuleSet : public BaseGame {};
+
+TEST(RuleSetFactory, MakeRegistersARuleSetThatDoesNotRegisterItself) {
+  const RuleSetRow row = {"plain", []() -> BaseGame* { return new PlainRuleSet(); }};
+  BaseGame* before = BaseGame::GetInstance();
+  BaseGame* game = RuleSetFactory::Make(row);
+  EXPECT_NE(dynamic_cast<PlainRuleSet*>(game), nullptr);
+  EXPECT_NE(game, before);
+  EXPECT_EQ(BaseGame::GetInstance(), game);
 }
 
 }  // namespace
