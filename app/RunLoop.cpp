@@ -16,20 +16,6 @@ namespace {
 
 constexpr const char* kBackgroundName = "bgimage";
 
-// Keys that inject a frame-watch hit, as if the controller board had reported it.
-struct TestKey {
-  SDL_Keycode key;
-  uint32_t checksum;
-};
-constexpr TestKey kTestKeys[] = {
-    {SDLK_d, 0x789E027F},  // "Bonus Begin"
-    {SDLK_l, 0xC5A51768},  // "Light cycle multiball ready"
-    {SDLK_q, 0xFE232C2B},  // "Quorra multiball start"
-    {SDLK_j, 0x418BE269},  // "Portal multiball shot hit (jackpot)"
-    {SDLK_s, 0x67EB9559},  // "Sea of Simulation start"
-    {SDLK_e, 0x68F0C9AB},  // "Sea of simulation complete"
-};
-
 }  // namespace
 
 RunLoop::RunLoop(BaseGame& g, const DisplayConfig& c, SoundEventQueue& queue)
@@ -82,7 +68,7 @@ void RunLoop::HandleEvent(const SDL_Event& event) {
 void RunLoop::HandleKeyDown(const SDL_KeyboardEvent& key) {
   const SDL_Keycode code = key.keysym.sym;
   if (boardGame) {
-    for (const TestKey& test : kTestKeys)
+    for (const TestKey& test : boardGame->TestKeys())
       if (test.key == code) boardGame->OnFrameWatchHit(test.checksum);
   }
   if (code == SDLK_ESCAPE) {

@@ -13,6 +13,7 @@
 #include "game/FrameWatch.h"
 #include "game/McuCommand.h"
 #include "game/QueuedPacket.h"
+#include "game/TestKey.h"
 
 // Base of the rule sets whose machine display the controller board watches: the board link,
 // the frame watches, the auxiliary lamp and motor device and the lamp and motor commands.
@@ -29,6 +30,8 @@ class BaseSAMGame : public BaseGame {
   void Update(uint32_t ticks) override;
   // Runs, debounced, every watch that carries the checksum.
   virtual void OnFrameWatchHit(uint32_t checksum);
+  // The keys whose press the run loop turns into a watch hit; none unless the rule set has some.
+  virtual TestKeyTable TestKeys() const { return {}; }
 
   // Devices and files, to be set before Init; the defaults are the machine's.
   void SetBoardPorts(const std::string& primary, const std::string& fallback);

@@ -51,6 +51,7 @@ class TRONGame : public BaseSAMGame {
   void Init() override;
   void GrabFrame() override;
   void Update(uint32_t ticks) override;
+  TestKeyTable TestKeys() const override;
 
   void StartBootTests();
   void HideVersion();

@@ -14,6 +14,7 @@
 #include "core/SoundEventQueue.h"
 #include "display/DisplayManager.h"
 #include "game/BaseSAMGame.h"
+#include "rules/tron/TRONGame.h"
 #include "tests/unit/TestSupport.h"
 
 namespace {
@@ -38,10 +39,25 @@ class RecordingGame : public BaseGame {
   uint32_t passCost = 0;
 };
 
-class RecordingBoardGame : public BaseSAMGame {
+// TRON's test keys, with the hits recorded instead of answered.
+class RecordingBoardGame : public TRONGame {
  public:
   void OnFrameWatchHit(uint32_t checksum) override { hits.push_back(checksum); }
   std::vector<uint32_t> hits;
+};
+
+// A board rule set with no test keys of its own.
+class NoKeysBoardGame : public BaseSAMGame {
+ public:
+  void OnFrameWatchHit(uint32_t checksum) override { hits.push_back(checksum); }
+  std::vector<uint32_t> hits;
+};
+
+// A board rule set with test keys of its own.
+class OwnKeysBoardGame : public NoKeysBoardGame {
+ public:
+  TestKeyTable TestKeys() const override { return keys; }
+  TestKeyTable keys;
 };
 
 // Counts how often the scene was drawn.
@@ -151,6 +167,39 @@ TEST_F(RunLoopTest, TestKeysInjectTheirWatchHitAndPrintTheirLine) {
   loop.HandleEvent(Key(SDL_KEYDOWN, SDLK_a));
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(game->hits.empty());
+}
+
+TEST_F(RunLoopTest, TestKeysComeFromTheRuleSet) {
+  static constexpr TestKey kOwnKeys[] = {{SDLK_x, 0x11111111}, {SDLK_d, 0x22222222},
+                                         {SDLK_x, 0x33333333}};
+  auto* game = new OwnKeysBoardGame();
+  RunLoop loop(*game, config, queue);
+  struct Case {
+    TestKeyTable keys;
+    SDL_Keycode key;
+    std::vector<uint32_t> hits;
+  };
+  const Case cases[] = {
+      {kOwnKeys, SDLK_x, {0x11111111, 0x33333333}},
+      {kOwnKeys, SDLK_d, {0x22222222}},
+      {kOwnKeys, SDLK_q, {}},
+      {TestKeyTable(), SDLK_x, {}},
+  };
+  for (const Case& c : cases) {
+    game->keys = c.keys;
+    game->hits.clear();
+    testing::internal::CaptureStdout();
+    loop.HandleEvent(Key(SDL_KEYDOWN, c.key));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(game->hits, c.hits) << c.key;
+  }
+  auto* plain = new NoKeysBoardGame();
+  RunLoop plainLoop(*plain, config, queue);
+  testing::internal::CaptureStdout();
+  for (SDL_Keycode key : {SDLK_d, SDLK_l, SDLK_q, SDLK_j, SDLK_s, SDLK_e})
+    plainLoop.HandleEvent(Key(SDL_KEYDOWN, key));
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(plain->hits.empty());
 }
 
 TEST_F(RunLoopTest, TestKeysNeedABoardGame) {
