@@ -262,6 +262,18 @@ def scenario_all_forty_commands(ctx):
         check(box.wait_exit() == 0, "exit code 0 with clients still connected")
 
 
+def wait_stderr_counts(box, start, counts, timeout=10):
+    """The stderr lines after start, once each text is in at least its count of them (or at
+    the deadline)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        new = box.stderr_lines()[start:]
+        done = all(len([l for l in new if text in l]) >= n for text, n in counts.items())
+        if done or time.monotonic() > deadline:
+            return new
+        time.sleep(0.02)
+
+
 def scenario_broadcasts_and_bad_lines(ctx):
     port = free_port()
     with started(ctx, port) as box:
@@ -275,7 +287,9 @@ def scenario_broadcasts_and_bad_lines(ctx):
         want = compact({"cmd": "echo", "n": 1, "text": "\u00e9"})
         check(a.read_until(want) == want, "the sender gets exactly the broadcast")
         check(b.read_until(want) == want, "the other client gets the same bytes")
-        new = box.stderr_lines()[errors:]
+        # The lines reach stderr on their own pipe, maybe after the broadcast reached the clients.
+        new = wait_stderr_counts(box, errors, {"malformed": 3, "not a JSON object": 3,
+                                               "longer than": 1})
         check(len([l for l in new if "malformed" in l]) == 3, "three malformed lines: %r" % new)
         check(len([l for l in new if "not a JSON object" in l]) == 3,
               "three non-objects reported: %r" % new)
