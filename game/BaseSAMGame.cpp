@@ -1,15 +1,10 @@
 #include "game/BaseSAMGame.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <new>
+#include <utility>
 
 #include "core/Clock.h"
 #include "core/DisplayConfig.h"
@@ -17,38 +12,14 @@
 #include "core/SerialPort.h"
 
 namespace {
-constexpr int kBaud = 115200;
-constexpr int kRetries = 5;
-constexpr uint32_t kHeartbeatAfterMs = 9999;
-constexpr uint32_t kAckTimeoutMs = 1000;
-constexpr size_t kMaxQueued = 256;
-constexpr size_t kFrameDumpSize = 512;
-constexpr int kFrameDumpWaitMs = 500;
-constexpr size_t kWatchHitSize = 5;
-constexpr size_t kStateSize = 6;
+constexpr int kAuxBaud = 115200;
 constexpr uint8_t kAllLampsLast = 23;
-constexpr size_t kMaxFrame = 255 + 3;
-
-uint8_t Byte(McuCommand c) { return static_cast<uint8_t>(c); }
-
-// Start byte, length, checksum, then the payload; out holds count + 3 bytes.
-void PutFrame(uint8_t* out, const uint8_t* payload, uint8_t count, uint8_t crc) {
-  out[0] = BoardReceiver::kStartByte;
-  out[1] = count;
-  out[2] = crc;
-  std::copy(payload, payload + count, out + 3);
-}
 
 void PutBigEndian(uint8_t* out, uint32_t value) {
   out[0] = static_cast<uint8_t>(value >> 24);
   out[1] = static_cast<uint8_t>(value >> 16);
   out[2] = static_cast<uint8_t>(value >> 8);
   out[3] = static_cast<uint8_t>(value);
-}
-
-uint32_t GetBigEndian(const uint8_t* in) {
-  return static_cast<uint32_t>(in[0]) << 24 | static_cast<uint32_t>(in[1]) << 16 |
-         static_cast<uint32_t>(in[2]) << 8 | in[3];
 }
 
 float BrightnessFactor(int level) {
@@ -64,260 +35,70 @@ float BrightnessFactor(int level) {
 uint8_t Scaled(uint8_t value, float factor) {
   return static_cast<uint8_t>(static_cast<unsigned>(static_cast<float>(value) * factor) & 0xFF);
 }
-
-// Writes the file whole through a temporary file, never through a symbolic link.
-bool WriteWhole(const std::string& path, const uint8_t* bytes, size_t count) {
-  std::string temporary = path + ".tmp";
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool written = serialWrite(fd, bytes, count) == static_cast<long>(count);
-  if (close(fd) != 0) written = false;
-  if (written && rename(temporary.c_str(), path.c_str()) == 0) return true;
-  unlink(temporary.c_str());
-  return false;
-}
 }  // namespace
 
 BaseSAMGame::BaseSAMGame()
-    : boardPorts{Paths::kBoardPort, Paths::kBoardPortFallback},
-      auxPort(Paths::kAuxPort),
-      frameDumpFile(Paths::kFrameDumpFile) {
+    : boardLink([this] { RegisterFrameWatches(); },
+                [this](uint32_t checksum, uint32_t now) { OnBoardWatchHit(checksum, now); }),
+      auxPort(Paths::kAuxPort) {
   SetInstance(this);
   videoWindow = "0,0,1366,768";
   videoOrientation = "0";
 }
 
 void BaseSAMGame::SetBoardPorts(const std::string& primary, const std::string& fallback) {
-  boardPorts[0] = primary;
-  boardPorts[1] = fallback;
+  boardLink.SetPorts(primary, fallback);
 }
 
 void BaseSAMGame::SetAuxPort(const std::string& path) { auxPort = path; }
 
-void BaseSAMGame::SetFrameDumpFile(const std::string& path) { frameDumpFile = path; }
+void BaseSAMGame::SetFrameDumpFile(const std::string& path) { boardLink.SetFrameDumpFile(path); }
 
 void BaseSAMGame::Init() {
   BaseGame::Init();
-  handshakeReceived = false;
   for (FrameWatch& watch : frameWatches) {
     FrameWatch::Callback callback = std::move(watch.callback);
     watch = FrameWatch{};
     watch.callback = std::move(callback);
     watch.name = "Unknown";
   }
-  BuildCrcTable();
-  OpenBoardLink();
-  ConnectAux();
-}
-
-void BaseSAMGame::OpenBoardLink() {
-  for (const std::string& path : boardPorts) {
-    boardFd = serialOpen(path.c_str(), kBaud);
-    if (boardFd < 0) {
-      fprintf(stderr, "Could not connect to MCU at %s\n", path.c_str());
-      continue;
-    }
-    printf("[%u] Connected to MCU at %s. Sending handshake\n", Clock::Now(), path.c_str());
-    const uint8_t handshake[] = {Byte(McuCommand::Handshake)};
-    SendPacket(handshake, 1);
+  if (boardLink.Open()) {
     printf("Clearing frame watches from hardware\n");
     ClearFrameWatches();
-    return;
   }
+  ConnectAux();
 }
 
 void BaseSAMGame::GrabFrame() { printf("BaseSAMGame::GrabFrame()\n"); }
 
 void BaseSAMGame::Update(uint32_t ticks) {
   BaseGame::Update(ticks);
-  if (boardFd < 0) return;
-  if (ticks - lastHeartbeatTick > kHeartbeatAfterMs && handshakeReceived) {
-    lastHeartbeatTick = ticks;
-    const uint8_t heartbeat[] = {Byte(McuCommand::Heartbeat)};
-    SendPacket(heartbeat, 1);
-  }
-  if (ReceivePacket()) HandlePacket(ticks);
-  CheckHeadTimeout(ticks);
+  boardLink.Pass(ticks);
 }
 
-void BaseSAMGame::BuildCrcTable() { crcTable.Build(); }
+void BaseSAMGame::BuildCrcTable() { boardLink.BuildCrcTable(); }
 
 uint8_t BaseSAMGame::ComputeCrc(const uint8_t* start, size_t count) const {
-  return crcTable.Compute(start, count);
+  return boardLink.ComputeCrc(start, count);
 }
 
 void BaseSAMGame::SendPacket(const uint8_t* payload, uint8_t count) {
-  if (count == 0) {
-    printf("!!! Invalid length argument to SendPacket. Ignoring\n");
-    return;
-  }
-  if (boardFd < 0) {
-    if (!reportedNoPort) fprintf(stderr, "No controller board connected; packets are not sent\n");
-    reportedNoPort = true;
-    return;
-  }
-  if (sendQueue.size() >= kMaxQueued) {
-    if (!reportedQueueFull)
-      fprintf(stderr, "Send queue full (%zu packets); dropping new packets\n", kMaxQueued);
-    reportedQueueFull = true;
-    return;
-  }
-  QueuedPacket packet;
-  packet.length = static_cast<uint16_t>(count + 3);
-  packet.frame.reset(new (std::nothrow) uint8_t[packet.length]);
-  if (!packet.frame) {
-    printf("!!! Could not send packet (command %X) - unable to allocate memory\n", payload[0]);
-    return;
-  }
-  PutFrame(packet.frame.get(), payload, count, ComputeCrc(payload, count));
-  sendQueue.push_back(std::move(packet));
-  if (sendQueue.size() == 1) {
-    retriesLeft = kRetries;
-    WriteHead();
-  }
+  boardLink.SendPacket(payload, count);
 }
 
 void BaseSAMGame::SendPacketNow(const uint8_t* payload, uint8_t count) {
-  uint8_t frame[kMaxFrame];
-  PutFrame(frame, payload, count, ComputeCrc(payload, count));
-  serialWrite(boardFd, frame, count + 3u);
+  boardLink.SendPacketNow(payload, count);
 }
 
-void BaseSAMGame::SendAck() {
-  printf("Sending ACK to control board\n");
-  const uint8_t ack[] = {Byte(McuCommand::Ack)};
-  SendPacketNow(ack, 1);
-}
+void BaseSAMGame::SendAck() { boardLink.SendAck(); }
 
-void BaseSAMGame::SendNack() {
-  printf("Sending NACK to control board\n");
-  const uint8_t nack[] = {Byte(McuCommand::Nack)};
-  SendPacketNow(nack, 1);
-}
+void BaseSAMGame::SendNack() { boardLink.SendNack(); }
 
-void BaseSAMGame::SendNextPacket() {
-  if (sendQueue.empty()) return;
-  retriesLeft = kRetries;
-  WriteHead();
-}
+void BaseSAMGame::SendNextPacket() { boardLink.SendNextPacket(); }
 
-void BaseSAMGame::WriteHead() {
-  const QueuedPacket& head = sendQueue.front();
-  serialWrite(boardFd, head.frame.get(), head.length);
-  headSentTick = Clock::Now();
-}
+bool BaseSAMGame::ReceivePacket() { return boardLink.ReceivePacket(); }
 
-void BaseSAMGame::OnAck() {
-  if (sendQueue.empty()) {
-    fprintf(stderr, "Got ACK from control board while no packet waits. Ignoring\n");
-    return;
-  }
-  sendQueue.pop_front();
-  reportedQueueFull = false;
-  SendNextPacket();
-}
-
-void BaseSAMGame::OnNack() {
-  if (sendQueue.empty()) {
-    fprintf(stderr, "Got NACK from control board while no packet waits. Ignoring\n");
-    return;
-  }
-  RetryHead();
-}
-
-void BaseSAMGame::RetryHead() {
-  if (--retriesLeft >= 0) {
-    printf("Retrying serial packet due to NACK (%d retries remaining)\n", retriesLeft);
-    WriteHead();
-    return;
-  }
-  printf("Dropping serial packet due to retry limit exceeded\n");
-  sendQueue.pop_front();
-  reportedQueueFull = false;
-  retriesLeft = kRetries;
-  SendNextPacket();
-}
-
-void BaseSAMGame::CheckHeadTimeout(uint32_t now) {
-  if (!sendQueue.empty() && Clock::Reached(now, headSentTick + kAckTimeoutMs)) RetryHead();
-}
-
-bool BaseSAMGame::ReceivePacket() {
-  while (serialDataAvail(boardFd) > 0) {
-    int c = serialGetchar(boardFd);
-    if (c < 0) break;
-    BoardReceiver::Result result = receiver.Feed(static_cast<uint8_t>(c), Clock::Now());
-    if (result == BoardReceiver::Result::Pending) continue;
-    McuCommand command = static_cast<McuCommand>(receiver.Command());
-    bool reply = command == McuCommand::Ack || command == McuCommand::Nack;
-    if (result == BoardReceiver::Result::BadChecksum) {
-      if (reply) continue;
-      printf("Checksum mismatch. Got %X but expected %X\n", receiver.ComputedChecksum(),
-             receiver.ReceivedChecksum());
-      SendNack();
-      continue;
-    }
-    if (!reply) SendAck();
-    if (receiver.FrameLength() > BoardReceiver::kPayloadSize)
-      fprintf(stderr, "Packet of %u bytes is longer than %zu; handling its first %zu\n",
-              receiver.FrameLength(), BoardReceiver::kPayloadSize, BoardReceiver::kPayloadSize);
-    return true;
-  }
-  RxState state;
-  uint32_t elapsed;
-  if (receiver.ResetIfStalled(Clock::Now(), state, elapsed))
-    printf("Packet state was %d and it has been %u ms since the last byte, resetting receive "
-           "buffer\n",
-           static_cast<int>(state), elapsed);
-  return false;
-}
-
-void BaseSAMGame::HandlePacket(uint32_t now) {
-  uint8_t byte = receiver.Command();
-  switch (static_cast<McuCommand>(byte)) {
-    case McuCommand::FrameData:
-      ReceiveFrameDump(now);
-      break;
-    case McuCommand::Handshake:
-      printf("[%u] Got handshake from controller board\n", now);
-      handshakeReceived = true;
-      RegisterFrameWatches();
-      break;
-    case McuCommand::Ack:
-      OnAck();
-      break;
-    case McuCommand::Nack:
-      OnNack();
-      break;
-    case McuCommand::Echo:
-      printf("Got echo\n");
-      break;
-    case McuCommand::FrameWatchHit:
-      OnWatchHitPacket(now);
-      break;
-    case McuCommand::ControllerState:
-      OnControllerState(now);
-      break;
-    case McuCommand::Heartbeat:
-      printf("[%u] Got heartbeat response from controller\n", now);
-      break;
-    case McuCommand::Nop:
-      break;
-    default:
-      printf("[%u] Unknown command byte %c (decimal: %d, hex 0x%08x)\n", now, byte, byte, byte);
-      break;
-  }
-}
-
-bool BaseSAMGame::PacketHolds(size_t size, const char* what) const {
-  if (receiver.PayloadLength() >= size) return true;
-  fprintf(stderr, "%s packet too short (%zu bytes). Ignoring\n", what, receiver.PayloadLength());
-  return false;
-}
-
-void BaseSAMGame::OnWatchHitPacket(uint32_t now) {
-  if (!PacketHolds(kWatchHitSize, "Frame watch hit")) return;
-  uint32_t checksum = GetBigEndian(receiver.Payload() + 1);
+void BaseSAMGame::OnBoardWatchHit(uint32_t checksum, uint32_t now) {
   if (checksum == FrameWatch::emptyChecksum) return;
   for (const FrameWatch& watch : frameWatches) {
     if (watch.checksum != checksum) continue;
@@ -325,54 +106,6 @@ void BaseSAMGame::OnWatchHitPacket(uint32_t now) {
     OnFrameWatchHit(checksum);
     return;
   }
-}
-
-void BaseSAMGame::OnControllerState(uint32_t now) {
-  if (!PacketHolds(kStateSize, "Controller state")) return;
-  const uint8_t* p = receiver.Payload();
-  printf("[%u] Microcontroller state: DMD=%d    USB=%d     serial bytes available=%d    rf=%d    "
-         "st=%d    wc=%d\n",
-         now, p[1], p[2], serialDataAvail(boardFd), p[3], p[4], p[5]);
-  if (handshakeReceived) return;
-  printf("[%u] No handshake received... resending\n", now);
-  const uint8_t handshake[] = {Byte(McuCommand::Handshake)};
-  SendPacket(handshake, 1);
-}
-
-void BaseSAMGame::ReceiveFrameDump(uint32_t now) {
-  uint8_t frame[kFrameDumpSize] = {};
-  size_t got = ReadBoardBytes(frame, kFrameDumpSize);
-  if (got < kFrameDumpSize) {
-    fprintf(stderr, "[%u] Frame dump ended after %zu of %zu bytes. Not saved\n", now, got,
-            kFrameDumpSize);
-    return;
-  }
-  printf("[%u] Retrieving frame data\n", now);
-  if (!WriteWhole(frameDumpFile, frame, kFrameDumpSize)) {
-    fprintf(stderr, "[%u] Could not write the frame dump to %s\n", now, frameDumpFile.c_str());
-    return;
-  }
-  printf("[%u] Saved frame to disk\n", now);
-}
-
-size_t BaseSAMGame::ReadBoardBytes(uint8_t* buffer, size_t count) {
-  // A bound on a blocking read in real time, not a game tick: it must end under a set clock too.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameDumpWaitMs);
-  size_t got = 0;
-  while (got < count) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd p{boardFd, POLLIN, 0};
-    int ready = poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (p.revents & (POLLERR | POLLNVAL))) break;
-    ssize_t n = read(boardFd, buffer + got, count - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return got;
 }
 
 void BaseSAMGame::OnFrameWatchHit(uint32_t checksum) {
@@ -420,9 +153,9 @@ void BaseSAMGame::ClearFrameWatches() {}
 
 void BaseSAMGame::RegisterFrameWatches() {
   for (const FrameWatch& watch : frameWatches) {
-    if (boardFd < 0) return;
+    if (!boardLink.IsOpen()) return;
     if (watch.checksum == FrameWatch::emptyChecksum) continue;
-    uint8_t payload[9] = {Byte(McuCommand::RegisterFrameWatch), watch.x1, watch.y1, watch.x2,
+    uint8_t payload[9] = {McuByte(McuCommand::RegisterFrameWatch), watch.x1, watch.y1, watch.x2,
                           watch.y2};
     PutBigEndian(payload + 5, watch.checksum);
     SendPacket(payload, sizeof payload);
@@ -432,7 +165,7 @@ void BaseSAMGame::RegisterFrameWatches() {
 void BaseSAMGame::ConnectAux() {
   if (auxEnabled) return;
   if (auxFd >= 0) serialClose(auxFd);
-  auxFd = serialOpen(auxPort.c_str(), kBaud);
+  auxFd = serialOpen(auxPort.c_str(), kAuxBaud);
   if (auxFd < 0) {
     fprintf(stderr, "Aux device not present\n");
     return;
@@ -460,7 +193,7 @@ void BaseSAMGame::SendLampOrMotor(AuxCommand aux, McuCommand board, const uint8_
     WriteAux(command);
     return;
   }
-  uint8_t payload[kAuxCommandSize] = {Byte(board)};
+  uint8_t payload[kAuxCommandSize] = {McuByte(board)};
   std::copy(args, args + count, payload + 1);
   SendPacket(payload, static_cast<uint8_t>(count + 1));
 }
@@ -476,7 +209,7 @@ void BaseSAMGame::SetLampPattern(uint8_t lamp, uint32_t pattern, bool enable, ui
 void BaseSAMGame::SetLampColor(uint8_t lamp, uint8_t red, uint8_t green, uint8_t blue,
                                uint8_t fade, uint8_t lastLamp) {
   float factor = BrightnessFactor(DisplayConfig::GetInstance()->brightness);
-  const uint8_t payload[] = {Byte(McuCommand::LampColor), lamp, Scaled(red, factor),
+  const uint8_t payload[] = {McuByte(McuCommand::LampColor), lamp, Scaled(red, factor),
                              Scaled(green, factor), Scaled(blue, factor), fade, 0, lastLamp};
   SendPacket(payload, sizeof payload);
 }

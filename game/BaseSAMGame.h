@@ -2,22 +2,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "game/AuxCommand.h"
 #include "game/BaseGame.h"
-#include "game/BoardCrc.h"
-#include "game/BoardReceiver.h"
+#include "game/BoardLink.h"
 #include "game/FrameWatch.h"
 #include "game/McuCommand.h"
-#include "game/QueuedPacket.h"
 #include "game/TestKey.h"
 
-// Base of the rule sets whose machine display the controller board watches: the board link,
-// the frame watches, the auxiliary lamp and motor device and the lamp and motor commands.
-// Everything runs on the run loop's thread.
+// Base of the rule sets whose machine display the controller board watches: the frame watches,
+// the auxiliary lamp and motor device and the lamp and motor commands, over the board link
+// (BoardLink), whose operations it passes on. Everything runs on the run loop's thread.
 class BaseSAMGame : public BaseGame {
  public:
   // Registers the object being built as the game instance.
@@ -70,45 +67,23 @@ class BaseSAMGame : public BaseGame {
   // True when a packet with a good checksum is in the receiver.
   bool ReceivePacket();
 
+  BoardLink& Link() { return boardLink; }
+  const BoardLink& Link() const { return boardLink; }
+
   std::vector<FrameWatch> frameWatches;
-  int boardFd = -1;
   int auxFd = -1;
   bool auxEnabled = false;
-  bool handshakeReceived = false;
-  uint32_t lastHeartbeatTick = 0;
-  BoardCrc crcTable;
-  std::deque<QueuedPacket> sendQueue;
-  BoardReceiver receiver{crcTable};
-  int retriesLeft = 0;
-  // When the head of the queue was last written.
-  uint32_t headSentTick = 0;
 
  protected:
   ~BaseSAMGame() = default;
 
  private:
-  void OpenBoardLink();
-  void HandlePacket(uint32_t now);
-  void OnAck();
-  void OnNack();
-  // Writes the head again or, with no retry left, drops it and moves on.
-  void RetryHead();
-  void CheckHeadTimeout(uint32_t now);
-  void WriteHead();
-  // False, with a line, when the received packet is shorter than its fields need.
-  bool PacketHolds(size_t size, const char* what) const;
-  void OnWatchHitPacket(uint32_t now);
-  void OnControllerState(uint32_t now);
-  void ReceiveFrameDump(uint32_t now);
-  // Reads up to count bytes straight from the port, waiting a bounded time.
-  size_t ReadBoardBytes(uint8_t* buffer, size_t count);
+  // A hit the board reported: served once when a watch carries the checksum.
+  void OnBoardWatchHit(uint32_t checksum, uint32_t now);
   // The command bytes after the first go to the auxiliary device (padded to 7 bytes) while it
   // is enabled, else to the board.
   void SendLampOrMotor(AuxCommand aux, McuCommand board, const uint8_t* args, uint8_t count);
 
-  std::string boardPorts[2];
+  BoardLink boardLink;
   std::string auxPort;
-  std::string frameDumpFile;
-  bool reportedNoPort = false;
-  bool reportedQueueFull = false;
 };

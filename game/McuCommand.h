@@ -19,3 +19,5 @@ enum class McuCommand : uint8_t {
   FrameData = 0xAF,
   Nop = 0xFF,
 };
+
+constexpr uint8_t McuByte(McuCommand command) { return static_cast<uint8_t>(command); }

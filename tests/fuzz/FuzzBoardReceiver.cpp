@@ -42,7 +42,7 @@ void FeedLink(const uint8_t* data, size_t size) {
   if (serialWrite(fds[1], data, take) < 0) take = 0;
   close(fds[1]);
   // Replies go to the pipe's read end and fail, as writes to a dead port do.
-  game->boardFd = fds[0];
+  game->Link().Attach(fds[0]);
   for (size_t pass = 0; pass < take + 2 && serialDataAvail(fds[0]) > 0; ++pass) {
     Clock::Advance(1);
     game->Update(Clock::Now());
@@ -68,7 +68,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   game->AddFrameWatch(0, 0, 127, 31, 0x789E027F, 8, [](uint32_t) { ++hits; }, "Title");
   game->AddFrameWatch(0, 0, 127, 31, 0x789E027F, 0, nullptr, "Twin");
   game->AddFrameWatch(1, 2, 3, 4, 0x01020304, 0, [](uint32_t) { ++hits; }, "Other");
-  game->handshakeReceived = true;
+  // The board's handshake reply, so that every input meets a link past its handshake.
+  const uint8_t handshake[] = {0xFA, 0x01, 0xF8, 0x15};
+  FeedLink(handshake, sizeof handshake);
+  if (!game->Link().HandshakeReceived()) abort();
   return 0;
 }
 

@@ -69,8 +69,8 @@ struct Rig {
     PassUntilQueueShrinks();
   }
   void PassUntilQueueShrinks() {
-    size_t before = game.sendQueue.size();
-    for (int i = 0; i < 200 && game.sendQueue.size() == before; ++i) {
+    size_t before = game.Link().SendQueue().size();
+    for (int i = 0; i < 200 && game.Link().SendQueue().size() == before; ++i) {
       Clock::Advance(1);
       game.Update(Clock::Now());
       poll(nullptr, 0, 5);

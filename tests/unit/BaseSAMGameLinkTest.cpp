@@ -75,7 +75,7 @@ class Link {
   bool PumpUntil(const std::function<bool()>& done, int passes = 200, uint32_t step = 10) {
     for (int i = 0; i < passes; ++i) {
       Pass(step);
-      pollfd p{game.boardFd, POLLIN, 0};
+      pollfd p{game.Link().Fd(), POLLIN, 0};
       poll(&p, 1, 20);
       sim.Poll(1);
       if (done()) return true;
@@ -86,7 +86,7 @@ class Link {
   // Init, then the handshake and its reply, then the registrations, all acknowledged.
   void Connect() {
     game.Init();
-    ASSERT_TRUE(PumpUntil([&] { return game.handshakeReceived && game.sendQueue.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return game.Link().HandshakeReceived() && game.Link().SendQueue().empty(); }));
   }
 
   // The board stops answering anything.
@@ -98,7 +98,7 @@ class Link {
   // Waits (in real time, without passes) until the program has the bytes waiting.
   bool WaitForInput(int count) {
     for (int i = 0; i < 600; ++i) {
-      if (serialDataAvail(game.boardFd) >= count) return true;
+      if (serialDataAvail(game.Link().Fd()) >= count) return true;
       // The port may be readable with part of the bytes; wait a moment without it.
       poll(nullptr, 0, 5);
     }
@@ -134,7 +134,7 @@ TEST(BaseSAMGameLink, HandshakeThenWatchRegistrationsOneAtATime) {
   link.game.AddFrameWatch(0, 0, 127, 31, 0x789E027F, 8, nullptr, "Title");
   link.game.AddFrameWatch(10, 20, 30, 31, 0xA1B2C3D4, 0, nullptr, "Other");
   ASSERT_TRUE(link.PumpUntil([&] { return link.sim.Frames(0x13).size() == 2; }));
-  ASSERT_TRUE(link.PumpUntil([&] { return link.game.sendQueue.empty(); }));
+  ASSERT_TRUE(link.PumpUntil([&] { return link.game.Link().SendQueue().empty(); }));
   link.Finish();
   EXPECT_EQ(link.sim.Frames(0x15), std::vector<std::string>{kHandshake});
   EXPECT_EQ(link.sim.Frames(0x13),
@@ -179,8 +179,8 @@ TEST(BaseSAMGameLink, FallbackPortAndNoPort) {
   link.game.SetAllLampColors(1, 2, 3, 0);
   for (int i = 0; i < 5; ++i) link.Pass(5000);
   link.Finish();
-  EXPECT_LT(link.game.boardFd, 0);
-  EXPECT_TRUE(link.game.sendQueue.empty());
+  EXPECT_LT(link.game.Link().Fd(), 0);
+  EXPECT_TRUE(link.game.Link().SendQueue().empty());
   EXPECT_EQ(link.err,
             "Could not connect to MCU at /nonexistent/a\nCould not connect to MCU at /nonexistent/b\n"
             "Aux device not present\nNo controller board connected; packets are not sent\n");
@@ -195,7 +195,7 @@ TEST(BaseSAMGameLink, WatchHitsFromTheBoard) {
   // A second watch of the same picture: one hit serves both, through one call.
   link.game.AddFrameWatch(0, 0, 127, 31, 0x789E027F, 0, [&](uint32_t c) { hits.push_back(c); },
                           "Twin");
-  ASSERT_TRUE(link.PumpUntil([&] { return link.game.sendQueue.empty() && link.game.handshakeReceived; }));
+  ASSERT_TRUE(link.PumpUntil([&] { return link.game.Link().SendQueue().empty() && link.game.Link().HandshakeReceived(); }));
   link.sim.Send("hit 12345678");
   link.sim.Send("hit aabbccdd");
   link.sim.Send("hit 789e027f");
@@ -216,7 +216,7 @@ TEST(BaseSAMGameLink, BoardOnDescriptorZeroIsALink) {
   Link link;
   close(0);
   link.game.Init();
-  ASSERT_EQ(link.game.boardFd, 0);
+  ASSERT_EQ(link.game.Link().Fd(), 0);
   link.game.AddFrameWatch(1, 2, 3, 4, 0x01020304, 0, nullptr, "Zero");
   ASSERT_TRUE(link.PumpUntil([&] { return link.sim.Frames(0x13).size() == 1; }));
   link.Finish();
@@ -266,9 +266,9 @@ TEST(BaseSAMGameLink, BadChecksums) {
   EXPECT_NE(link.out.find(line), std::string::npos);
   EXPECT_EQ(Count(link.out, "Checksum mismatch"), 1u);
   // The bad ACK left the motor packet at the head.
-  ASSERT_EQ(link.game.sendQueue.size(), 1u);
-  EXPECT_EQ(link.game.sendQueue.front().frame[3], 0x1F);
-  EXPECT_EQ(link.game.retriesLeft, 5);
+  ASSERT_EQ(link.game.Link().SendQueue().size(), 1u);
+  EXPECT_EQ(link.game.Link().SendQueue().front().frame[3], 0x1F);
+  EXPECT_EQ(link.game.Link().RetriesLeft(), 5);
 }
 
 TEST(BaseSAMGameLink, NackRunRetriesFiveTimesThenDrops) {
@@ -278,7 +278,7 @@ TEST(BaseSAMGameLink, NackRunRetriesFiveTimesThenDrops) {
   link.sim.Sync();
   link.game.SetMotor(30);
   link.game.SetMotor(40);
-  ASSERT_TRUE(link.PumpUntil([&] { return link.game.sendQueue.empty(); }));
+  ASSERT_TRUE(link.PumpUntil([&] { return link.game.Link().SendQueue().empty(); }));
   link.Finish();
   std::vector<std::string> motor = link.sim.Frames(0x1F);
   ASSERT_EQ(motor.size(), 7u);
@@ -309,7 +309,7 @@ TEST(BaseSAMGameLink, UnacknowledgedHeadIsResentEverySecondThenDropped) {
   }
   link.Pass(1000);
   link.Finish();
-  EXPECT_TRUE(link.game.sendQueue.empty());
+  EXPECT_TRUE(link.game.Link().SendQueue().empty());
   EXPECT_EQ(link.sim.Frames(0x1F), std::vector<std::string>(6, FrameHex({0x1F, 7})));
   EXPECT_EQ(Count(link.out, "Retrying serial packet"), 5u);
   EXPECT_EQ(Count(link.out, "Dropping serial packet due to retry limit exceeded\n"), 1u);
@@ -320,25 +320,25 @@ TEST(BaseSAMGameLink, QueueHoldsAtMost256Packets) {
   link.Connect();
   link.Silence();
   for (int i = 0; i < 300; ++i) link.game.SetMotor(static_cast<uint8_t>(i));
-  EXPECT_EQ(link.game.sendQueue.size(), 256u);
-  EXPECT_EQ(link.game.sendQueue.back().frame[4], 255);
+  EXPECT_EQ(link.game.Link().SendQueue().size(), 256u);
+  EXPECT_EQ(link.game.Link().SendQueue().back().frame[4], 255);
   // The unanswered head times out and is dropped, which ends the episode; the next overflow
   // says so again.
   for (int i = 0; i < 6; ++i) link.Pass(1000);
-  ASSERT_EQ(link.game.sendQueue.size(), 255u);
+  ASSERT_EQ(link.game.Link().SendQueue().size(), 255u);
   link.game.SetMotor(1);
   link.game.SetMotor(2);
   link.game.SetMotor(3);
   link.Finish();
-  EXPECT_EQ(link.game.sendQueue.size(), 256u);
-  EXPECT_EQ(link.game.sendQueue.back().frame[4], 1);
+  EXPECT_EQ(link.game.Link().SendQueue().size(), 256u);
+  EXPECT_EQ(link.game.Link().SendQueue().back().frame[4], 1);
   EXPECT_EQ(Count(link.err, "Send queue full (256 packets); dropping new packets\n"), 2u);
 }
 
 TEST(BaseSAMGameLink, RepliesWhileNothingWaits) {
   Link link;
   link.Connect();
-  int retries = link.game.retriesLeft;
+  int retries = link.game.Link().RetriesLeft();
   link.sim.Send("ack");
   link.sim.Send("nack");
   ASSERT_TRUE(link.sim.Sync());
@@ -346,8 +346,8 @@ TEST(BaseSAMGameLink, RepliesWhileNothingWaits) {
   link.Pass();
   link.Pass();
   link.Finish();
-  EXPECT_TRUE(link.game.sendQueue.empty());
-  EXPECT_EQ(link.game.retriesLeft, retries);
+  EXPECT_TRUE(link.game.Link().SendQueue().empty());
+  EXPECT_EQ(link.game.Link().RetriesLeft(), retries);
   EXPECT_NE(link.err.find("Got ACK from control board while no packet waits. Ignoring\n"
                           "Got NACK from control board while no packet waits. Ignoring\n"),
             std::string::npos);
@@ -356,18 +356,18 @@ TEST(BaseSAMGameLink, RepliesWhileNothingWaits) {
 TEST(BaseSAMGameLink, HeartbeatOnlyAfterTheHandshake) {
   Link link({"--no-handshake-reply"});
   link.game.Init();
-  ASSERT_TRUE(link.PumpUntil([&] { return link.game.sendQueue.empty(); }));
+  ASSERT_TRUE(link.PumpUntil([&] { return link.game.Link().SendQueue().empty(); }));
   for (int i = 0; i < 30; ++i) link.Pass(1000);
   link.sim.Poll(50);
   EXPECT_TRUE(link.sim.Frames(0x19).empty());
   link.sim.Send("handshake");
-  ASSERT_TRUE(link.PumpUntil([&] { return link.game.handshakeReceived; }));
+  ASSERT_TRUE(link.PumpUntil([&] { return link.game.Link().HandshakeReceived(); }));
   // The tick is past 10 s and no heartbeat went yet: the next pass sends one.
   ASSERT_TRUE(link.PumpUntil([&] { return link.sim.Frames(0x19).size() == 1; }, 50, 1));
-  uint32_t first = link.game.lastHeartbeatTick;
+  uint32_t first = link.game.Link().LastHeartbeatTick();
   ASSERT_TRUE(link.PumpUntil([&] { return link.sim.Frames(0x19).size() == 2; }, 100, 500));
   link.Finish();
-  EXPECT_EQ(link.game.lastHeartbeatTick - first, 10000u);
+  EXPECT_EQ(link.game.Link().LastHeartbeatTick() - first, 10000u);
   EXPECT_EQ(link.sim.Frames(0x19), std::vector<std::string>(2, kHeartbeat));
   EXPECT_GE(Count(link.out, "Got heartbeat response from controller\n"), 1u);
 }
@@ -375,13 +375,13 @@ TEST(BaseSAMGameLink, HeartbeatOnlyAfterTheHandshake) {
 TEST(BaseSAMGameLink, StateReportBeforeTheHandshakeResendsIt) {
   Link link({"--no-handshake-reply"});
   link.game.Init();
-  ASSERT_TRUE(link.PumpUntil([&] { return link.game.sendQueue.empty(); }));
+  ASSERT_TRUE(link.PumpUntil([&] { return link.game.Link().SendQueue().empty(); }));
   link.sim.Send("state 1 2 3 4 5");
   ASSERT_TRUE(link.PumpUntil([&] { return link.sim.Frames(0x15).size() == 2; }));
   link.sim.Send("state 9 8 7 6 5");
   ASSERT_TRUE(link.PumpUntil([&] { return link.sim.Frames(0x15).size() == 3; }));
   link.sim.Send("handshake");
-  ASSERT_TRUE(link.PumpUntil([&] { return link.game.handshakeReceived; }));
+  ASSERT_TRUE(link.PumpUntil([&] { return link.game.Link().HandshakeReceived(); }));
   link.sim.Send("state 0 0 0 0 0");
   ASSERT_TRUE(link.PumpUntil([&] { return link.sim.Frames(0x00).size() == 4; }));
   link.Finish();
@@ -416,7 +416,7 @@ TEST(BaseSAMGameLink, GarbageAndSplitFrames) {
   link.sim.Send("raw fa 01");
   ASSERT_TRUE(link.WaitForInput(42));
   link.Pass(10);
-  EXPECT_EQ(link.game.receiver.State(), RxState::WaitChecksum);
+  EXPECT_EQ(link.game.Link().Receiver().State(), RxState::WaitChecksum);
   link.sim.Send("raw 50");
   ASSERT_TRUE(link.WaitForInput(1));
   link.Pass(90);

@@ -125,12 +125,12 @@ TEST(BaseSAMGameWatch, ConstructionAndGrabFrame) {
   EXPECT_EQ(BaseGame::GetInstance(), game);
   EXPECT_EQ(game->videoWindow, "0,0,1366,768");
   EXPECT_EQ(game->videoOrientation, "0");
-  EXPECT_LT(game->boardFd, 0);
+  EXPECT_LT(game->Link().Fd(), 0);
   EXPECT_LT(game->auxFd, 0);
   EXPECT_FALSE(game->auxEnabled);
-  EXPECT_FALSE(game->handshakeReceived);
-  EXPECT_EQ(game->lastHeartbeatTick, 0u);
-  EXPECT_EQ(game->retriesLeft, 0);
+  EXPECT_FALSE(game->Link().HandshakeReceived());
+  EXPECT_EQ(game->Link().LastHeartbeatTick(), 0u);
+  EXPECT_EQ(game->Link().RetriesLeft(), 0);
   testing::internal::CaptureStdout();
   game->GrabFrame();
   game->SendPacket(nullptr, 0);

@@ -304,8 +304,8 @@ class Rig : public ::testing::Test {
   // Acknowledges every frame the board gets until the send queue is empty.
   void Pump() {
     for (int i = 0; i < 5000; i++) {
-      bool got = TakeBoardFrames(game->sendQueue.empty() ? 0 : 20);
-      if (game->sendQueue.empty() && !got) break;
+      bool got = TakeBoardFrames(game->Link().SendQueue().empty() ? 0 : 20);
+      if (game->Link().SendQueue().empty() && !got) break;
       game->Update(Clock::Now());
     }
     TakeAux();
