@@ -1,10 +1,5 @@
 #include "game/BaseGame.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -18,11 +13,6 @@ namespace {
 
 BaseGame* instance = nullptr;
 
-std::string& PlayerPath() {
-  static auto* path = new std::string(Paths::kVideoPlayer);
-  return *path;
-}
-
 std::shared_ptr<GameObject> FindBootObject(const std::string& name) {
   auto layer = DisplayManager::GetInstance()->GetLayer("bootscene");
   return layer ? layer->FindObject(name) : nullptr;
@@ -32,25 +22,6 @@ void* PidArgument(pid_t pid) { return reinterpret_cast<void*>(static_cast<intptr
 
 pid_t ArgumentPid(void* argument) {
   return static_cast<pid_t>(reinterpret_cast<intptr_t>(argument));
-}
-
-// Forks and execs the program args[0]; returns the child's id, or -1. Everything the child
-// touches is prepared here, because other threads may hold allocator locks at the fork.
-pid_t StartPlayer(const std::vector<std::string>& args, const std::string& failureText) {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  const long openMax = sysconf(_SC_OPEN_MAX);
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (close_range(3, ~0U, 0) != 0)
-    for (long fd = 3; fd < openMax; ++fd) close(static_cast<int>(fd));
-  execv(argv[0], argv.data());
-  if (!failureText.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, failureText.data(), failureText.size());
-    (void)written;
-  }
-  _exit(127);
 }
 
 }  // namespace
@@ -64,9 +35,9 @@ BaseGame* BaseGame::GetInstance() {
 
 void BaseGame::SetInstance(BaseGame* game) { instance = game; }
 
-void BaseGame::SetVideoPlayer(const std::string& path) { PlayerPath() = path; }
+void BaseGame::SetVideoPlayer(const std::string& path) { VideoPlayers::SetProgram(path); }
 
-const std::string& BaseGame::VideoPlayer() { return PlayerPath(); }
+const std::string& BaseGame::VideoPlayer() { return VideoPlayers::Program(); }
 
 void BaseGame::OnSoundCommand(const uint8_t* bytes, int count) {
   lastSoundTick = Clock::Now();
@@ -165,51 +136,28 @@ void BaseGame::OnUnpauseObject(const std::string& name) {
 
 std::string BaseGame::AssetPath(const std::string& relative) { return Paths::kAssetDir + relative; }
 
-std::vector<std::string> BaseGame::MainCommandLine(const std::string& path, bool loop) const {
-  std::vector<std::string> args{PlayerPath()};
-  if (loop) args.emplace_back("--loop");
-  args.insert(args.end(),
-              {"-n", "-1", "--no-osd", "--fps", "30", "--win", videoWindow, "--aspect-mode",
-               "stretch", "--orientation", videoOrientation, "--threshold", "0", "--video_fifo",
-               "1", "--layer", std::to_string(videoLayer), path});
-  return args;
-}
-
-std::vector<std::string> BaseGame::InterjectedCommandLine(const std::string& path) const {
-  return {PlayerPath(), "-n", "-1", "--no-osd", "--fps", "30", "--layer", "900", path};
-}
-
 void BaseGame::PlayVideo(const std::string& path, bool loop, VideoCallback callback,
                          bool keepRendering) {
   if (path == currentVideoPath) return;
   printf("[%u] Got video play request for %s (current video path is %s)\n", Clock::Now(),
          path.c_str(), currentVideoPath.c_str());
   currentVideoPath = path;
-  const bool replacing = videoPlaying;
-  if (replacing) {
+  if (videoPlaying) {
     ++videoLayer;
-    pendingKillPid = videoPid;
-    printf("[%u] Stopping current video (delayed) pid = %d\n", Clock::Now(), pendingKillPid);
+    const pid_t replaced = players.ReplaceMain();
+    printf("[%u] Stopping current video (delayed) pid = %d\n", Clock::Now(), replaced);
     videoDoneCallback = nullptr;
-    if (pendingKillPid > 0) pendingKills.insert(pendingKillPid);
     ScheduleAction(
         "kill_vid_" + RandomString(10), 4000, [this](void* pid) { KillVideo(pid); },
-        PidArgument(pendingKillPid));
+        PidArgument(replaced));
   }
   printf("[%u] Playing video %s    layer=%d\n", Clock::Now(), path.c_str(), videoLayer);
   this->keepRendering = keepRendering;
-  const std::vector<std::string> args = MainCommandLine(path, loop);
-  std::string failureText = "[" + std::to_string(Clock::Now()) + "] Executing command:";
-  for (const std::string& arg : args) failureText += " " + arg;
-  failureText += "\n";
-  const pid_t pid = StartPlayer(args, failureText);
-  if (pid < 0) {
+  if (!players.StartMain(path, loop, videoWindow, videoOrientation, videoLayer)) {
+    // A replaced player is no longer the main one: reaping finds none and clears the flag.
     printf("Could not fork video process\n");
-    // The replaced player is no longer ours to wait for; reaping clears the flag.
-    if (replacing) videoPid = 0;
     return;
   }
-  videoPid = pid;
   videoPlaying = true;
   videoDoneCallback = std::move(callback);
 }
@@ -217,12 +165,10 @@ void BaseGame::PlayVideo(const std::string& path, bool loop, VideoCallback callb
 bool BaseGame::InterjectVideo(const std::string& path, VideoCallback callback) {
   if (interjectedPlaying) return false;
   printf("Interjecting video %s\n", path.c_str());
-  const pid_t pid = StartPlayer(InterjectedCommandLine(path), "");
-  if (pid < 0) {
+  if (!players.StartInterjected(path)) {
     printf("Could not fork video process\n");
     return false;
   }
-  interjectedPid = pid;
   interjectedPlaying = true;
   interjectedDoneCallback = std::move(callback);
   CancelAction("interjected_safety_cutoff");
@@ -232,8 +178,7 @@ bool BaseGame::InterjectVideo(const std::string& path, VideoCallback callback) {
 void BaseGame::StopVideo() {
   if (!videoPlaying) return;
   videoDoneCallback = nullptr;
-  KillAndReap(videoPid);
-  videoPid = 0;
+  players.StopMain();
   videoPlaying = false;
 }
 
@@ -245,8 +190,7 @@ void BaseGame::KillVideo(void* argument) {
   }
   printf("[%u] KILLING VIDEO NOW %d\n", Clock::Now(), pid);
   printf("PID = %d\n", pid);
-  // Only a player still waiting for this kill: its id cannot have been reused.
-  if (pendingKills.count(pid)) KillAndReap(pid);
+  players.KillReplaced(pid);
   printf("[%u] Video killed\n", Clock::Now());
 }
 
@@ -263,10 +207,9 @@ void BaseGame::OnInterjectedVideoDone() {
 }
 
 void BaseGame::ReapVideos() {
-  if (videoPlaying && PlayerEnded(videoPid)) {
+  if (videoPlaying && players.MainEnded()) {
     printf("Video done playing... doing cleanup routine\n");
     videoPlaying = false;
-    videoPid = 0;
     if (videoDoneCallback) {
       VideoCallback callback = std::move(videoDoneCallback);
       videoDoneCallback = nullptr;
@@ -275,25 +218,8 @@ void BaseGame::ReapVideos() {
     }
     printf("[%u] Video done playing... end of routine\n", Clock::Now());
   }
-  if (interjectedPlaying && PlayerEnded(interjectedPid)) {
-    interjectedPid = 0;
+  if (interjectedPlaying && players.InterjectedEnded()) {
     CancelAction("interjected_safety_cutoff");
     OnInterjectedVideoDone();
   }
-}
-
-bool BaseGame::PlayerEnded(pid_t pid) {
-  if (pid <= 0) return true;
-  const pid_t result = waitpid(pid, nullptr, WNOHANG);
-  if (result == 0 || (result < 0 && errno != ECHILD)) return false;
-  pendingKills.erase(pid);
-  return true;
-}
-
-void BaseGame::KillAndReap(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGKILL);
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  pendingKills.erase(pid);
 }

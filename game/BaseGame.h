@@ -1,18 +1,16 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "game/DelayedAction.h"
+#include "game/VideoPlayers.h"
 
 // Base of every rule set: sound dispatch, named delayed actions, the process-wide game instance
-// and the external video player. Everything runs on the run loop's thread.
+// and the full-screen videos, whose player processes VideoPlayers runs. Everything runs on the
+// run loop's thread.
 class BaseGame {
  public:
   using SoundCallback = std::function<void(uint8_t sound, uint8_t bank)>;
@@ -62,6 +60,7 @@ class BaseGame {
   // Action callback; the argument carries the process id of a replaced player.
   void KillVideo(void* argument);
   void OnInterjectedVideoDone();
+  const VideoPlayers& Players() const { return players; }
 
   std::map<uint16_t, SoundCallback> soundCallbacks;
   std::map<uint16_t, uint32_t> soundTicks;
@@ -77,11 +76,6 @@ class BaseGame {
   int videoLayer = 1000;
   bool runningActions = false;
   std::string currentVideoPath;
-  pid_t videoPid = 0;
-  pid_t pendingKillPid = 0;
-  pid_t interjectedPid = 0;
-  // Replaced players still waiting for their delayed kill.
-  std::set<pid_t> pendingKills;
 
  protected:
   // Instances are never destroyed through a BaseGame pointer.
@@ -93,11 +87,7 @@ class BaseGame {
   }
   void RunActions(uint32_t ticks);
   void ReapVideos();
-  // True when the player has ended (and is reaped); a missing id counts as ended.
-  bool PlayerEnded(pid_t pid);
-  void KillAndReap(pid_t pid);
-  std::vector<std::string> MainCommandLine(const std::string& path, bool loop) const;
-  std::vector<std::string> InterjectedCommandLine(const std::string& path) const;
 
   uint64_t actionSequence = 0;
+  VideoPlayers players;
 };

@@ -74,8 +74,8 @@ class Videos : public ::testing::Test {
 
   void TearDown() override {
     game.StopVideo();
-    for (pid_t pid : game.pendingKills) KillChild(pid);
-    if (game.interjectedPlaying) KillChild(game.interjectedPid);
+    for (pid_t pid : game.Players().PendingKills()) KillChild(pid);
+    if (game.interjectedPlaying) KillChild(game.Players().InterjectedPid());
   }
 
   std::string Output(const std::function<void()>& run) {
@@ -111,8 +111,8 @@ class Videos : public ::testing::Test {
     PlayFor(30);
     game.PlayVideo(
         path, false, [done] { *done = true; }, true);
-    EXPECT_EQ(ArgsOf(game.videoPid).back(), path);
-    return game.videoPid;
+    EXPECT_EQ(ArgsOf(game.Players().MainPid()).back(), path);
+    return game.Players().MainPid();
   }
 
   TestSupport::TempDir dir;
@@ -139,7 +139,7 @@ TEST_F(Videos, MainCommandLines) {
     game.currentVideoPath = "something else";
     game.PlayVideo(c.path, c.loop);
     ASSERT_TRUE(game.videoPlaying);
-    EXPECT_EQ(ArgsOf(game.videoPid), MainLine(c.path, c.loop, c.window, c.orientation, c.layer));
+    EXPECT_EQ(ArgsOf(game.Players().MainPid()), MainLine(c.path, c.loop, c.window, c.orientation, c.layer));
     ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
   }
 }
@@ -169,7 +169,7 @@ TEST_F(Videos, AVideoThatEndsRunsItsCallbackOnce) {
 
 TEST_F(Videos, TheLastAcceptedPathIsIgnored) {
   game.PlayVideo("/v/a.mp4");
-  const pid_t first = game.videoPid;
+  const pid_t first = game.Players().MainPid();
   ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
   bool called = false;
   EXPECT_EQ(Output([&] { game.PlayVideo("/v/a.mp4", false, [&] { called = true; }); }), "");
@@ -178,8 +178,8 @@ TEST_F(Videos, TheLastAcceptedPathIsIgnored) {
   ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
   game.PlayVideo("/v/a.mp4");
   EXPECT_TRUE(game.videoPlaying);
-  EXPECT_NE(game.videoPid, first);
-  EXPECT_EQ(ArgsOf(game.videoPid).back(), "/v/a.mp4");
+  EXPECT_NE(game.Players().MainPid(), first);
+  EXPECT_EQ(ArgsOf(game.Players().MainPid()).back(), "/v/a.mp4");
   ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
   EXPECT_FALSE(called);
 }
@@ -197,9 +197,9 @@ TEST_F(Videos, AReplacedPlayerIsKilledLater) {
                 std::to_string(old) +
                 "\n"
                 "[2000] Playing video /v/b.mp4    layer=1001\n");
-  const pid_t current = game.videoPid;
+  const pid_t current = game.Players().MainPid();
   EXPECT_NE(current, old);
-  EXPECT_EQ(game.pendingKillPid, old);
+  EXPECT_EQ(game.Players().PendingKillPid(), old);
   EXPECT_EQ(ArgsOf(current), MainLine("/v/b.mp4", false, "0,0,1280,390", "0", 1001));
   ASSERT_EQ(game.actions.size(), 1u);
   const std::string killName = game.actions.begin()->first;
@@ -215,9 +215,9 @@ TEST_F(Videos, AReplacedPlayerIsKilledLater) {
                         "\nPID = " + std::to_string(old) + "\n[6000] Video killed\n");
   EXPECT_TRUE(Reaped(old));
   EXPECT_TRUE(game.actions.empty());
-  EXPECT_TRUE(game.pendingKills.empty());
+  EXPECT_TRUE(game.Players().PendingKills().empty());
   EXPECT_TRUE(game.videoPlaying);
-  EXPECT_EQ(game.videoPid, current);
+  EXPECT_EQ(game.Players().MainPid(), current);
   kill(current, SIGTERM);
   ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
   EXPECT_TRUE(newDone);
@@ -235,8 +235,8 @@ TEST_F(Videos, ACallbackMayStartTheNextVideo) {
   EXPECT_TRUE(game.videoPlaying);
   EXPECT_EQ(game.videoLayer, 1000);
   EXPECT_TRUE(static_cast<bool>(game.videoDoneCallback));
-  EXPECT_EQ(ArgsOf(game.videoPid).back(), "/v/b.mp4");
-  kill(game.videoPid, SIGTERM);
+  EXPECT_EQ(ArgsOf(game.Players().MainPid()).back(), "/v/b.mp4");
+  kill(game.Players().MainPid(), SIGTERM);
   ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
   EXPECT_EQ(secondDone, 1);
 }
@@ -281,7 +281,7 @@ TEST_F(Videos, ThePlayerGetsNoDescriptorAboveTwo) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(dup2(fd, 60), 60);
   game.PlayVideo("/v/a.mp4");
-  const pid_t pid = game.videoPid;
+  const pid_t pid = game.Players().MainPid();
   ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
   std::ifstream in(dir.File(std::to_string(pid) + ".fds"));
   std::string line;
@@ -319,7 +319,7 @@ TEST_F(Videos, InterjectedClipRunsItsCallbackAfterItEnds) {
   EXPECT_EQ(out, "Interjecting video /v/clip.mp4\n");
   EXPECT_TRUE(game.interjectedPlaying);
   EXPECT_TRUE(game.actions.empty());
-  EXPECT_EQ(ArgsOf(game.interjectedPid), (Args{kPlayer, "-n", "-1", "--no-osd", "--fps", "30",
+  EXPECT_EQ(ArgsOf(game.Players().InterjectedPid()), (Args{kPlayer, "-n", "-1", "--no-osd", "--fps", "30",
                                                "--layer", "900", "/v/clip.mp4"}));
 
   bool refused = false;
@@ -329,7 +329,7 @@ TEST_F(Videos, InterjectedClipRunsItsCallbackAfterItEnds) {
   game.Update(Clock::Now());
   EXPECT_EQ(done, 0);
   game.ScheduleAction("interjected_safety_cutoff", 100, [](void*) {});
-  kill(game.interjectedPid, SIGTERM);
+  kill(game.Players().InterjectedPid(), SIGTERM);
   out = Output([&] { ASSERT_TRUE(PassUntil([&] { return !game.interjectedPlaying; })); });
   EXPECT_EQ(out,
             "Interjected video done playing... calling callback\n"
@@ -425,8 +425,8 @@ TEST_F(Videos, AReplacementThatCannotBeForked) {
     game.PlayVideo("/v/b.mp4");
   }
   EXPECT_TRUE(game.videoPlaying);
-  EXPECT_EQ(game.videoPid, 0);
-  EXPECT_EQ(game.pendingKillPid, old);
+  EXPECT_EQ(game.Players().MainPid(), 0);
+  EXPECT_EQ(game.Players().PendingKillPid(), old);
   const std::string out = Output([&] { game.Update(Clock::Now()); });
   EXPECT_EQ(out,
             "Video done playing... doing cleanup routine\n"

@@ -227,7 +227,7 @@ TEST_F(TronHandlers, GuardedClipHoldsItsStateUntilTheClipEnds) {
     // A light-cycle start meanwhile is undone when the clip ends.
     game->LightCycleMultiballStart(0);
     EXPECT_EQ(game->CurrentState(), TRONGame::StateLightCycleMultiball);
-    kill(game->interjectedPid, SIGKILL);
+    kill(game->Players().InterjectedPid(), SIGKILL);
     FinishInterjected();
     EXPECT_EQ(game->CurrentState(), TRONGame::StatePlaying);
   }

@@ -272,7 +272,7 @@ TEST_F(TronModes, SeaOfSimulationCompleteInterjectsThenPlaysTheModeVideo) {
   EXPECT_EQ(game->currentVideoPath, Clip("Modes/SeaOfSimulation"));
   playersStarted = 4;
   EXPECT_EQ(InterjectedClips(), std::vector<std::string>{Clip("Events/SeaOfSimulationComplete")});
-  kill(game->interjectedPid, SIGKILL);
+  kill(game->Players().InterjectedPid(), SIGKILL);
   FinishInterjected();
   EXPECT_EQ(game->currentVideoPath, Clip("Modes/Clu"));
 }

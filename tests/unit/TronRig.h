@@ -231,8 +231,8 @@ class Rig : public ::testing::Test {
 
   void TearDown() override {
     if (!game) return;
-    std::set<pid_t> players = game->pendingKills;
-    players.insert({game->videoPid, game->interjectedPid});
+    std::set<pid_t> players = game->Players().PendingKills();
+    players.insert({game->Players().MainPid(), game->Players().InterjectedPid()});
     for (pid_t pid : players)
       if (pid > 0) kill(pid, SIGKILL);
     // Every player has ended, and written its records, before the next case clears them.
