@@ -9,8 +9,8 @@
 #include "display/FontRegistry.h"
 #include "display/ImageObject.h"
 #include "display/TextObject.h"
-#include "rules/tron/TronNames.h"
-#include "rules/tron/TronWatchTable.h"
+#include "rules/tron/TRONNames.h"
+#include "rules/tron/TRONWatchTable.h"
 
 namespace {
 

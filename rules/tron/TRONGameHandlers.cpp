@@ -5,7 +5,7 @@
 #include "core/Clock.h"
 #include "display/ImageObject.h"
 #include "rules/tron/TRONGame.h"
-#include "rules/tron/TronNames.h"
+#include "rules/tron/TRONNames.h"
 
 // A flash: pattern, colour at once, colour to fade to; then the log line and the alert.
 struct TRONGame::ShotRow {

@@ -5,7 +5,7 @@
 #include "core/Utilities.h"
 #include "display/ImageObject.h"
 #include "rules/tron/TRONGame.h"
-#include "rules/tron/TronNames.h"
+#include "rules/tron/TRONNames.h"
 
 namespace {
 

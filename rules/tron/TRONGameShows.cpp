@@ -4,7 +4,7 @@
 #include "core/DisplayConfig.h"
 #include "display/GameObject.h"
 #include "rules/tron/TRONGame.h"
-#include "rules/tron/TronNames.h"
+#include "rules/tron/TRONNames.h"
 
 namespace {
 

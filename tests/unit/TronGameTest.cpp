@@ -6,8 +6,8 @@
 
 #include "display/ImageObject.h"
 #include "display/TextObject.h"
-#include "rules/tron/TronNames.h"
-#include "rules/tron/TronWatchTable.h"
+#include "rules/tron/TRONNames.h"
+#include "rules/tron/TRONWatchTable.h"
 #include "tests/unit/TronRig.h"
 
 using namespace TronTest;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "display/ImageObject.h"
-#include "rules/tron/TronNames.h"
+#include "rules/tron/TRONNames.h"
 #include "tests/unit/TronRig.h"
 
 using namespace TronTest;

@@ -1,4 +1,4 @@
-#include "rules/tron/TronWatchTable.h"
+#include "rules/tron/TRONWatchTable.h"
 
 #include "rules/tron/TRONGame.h"
 
