@@ -42,16 +42,15 @@ const std::string& BaseGame::VideoPlayer() { return VideoPlayers::Program(); }
 void BaseGame::OnSoundCommand(const uint8_t* bytes, int count) {
   lastSoundTick = Clock::Now();
   if (count > 2) return;
-  const uint8_t sound = count == 2 ? bytes[1] : bytes[0];
-  const uint8_t bank = count == 2 ? bytes[0] : 0;
-  const uint16_t key = SoundKey(sound, bank);
+  const SoundCommand command = SoundCommand::Decode(bytes, count);
+  const uint16_t key = command.Key();
   soundTicks[key] = Clock::Now();
   printf("Callback index triggered = %u\n", key);
   auto it = soundCallbacks.find(key);
   if (it == soundCallbacks.end() || !it->second) return;
   // A copy, so the callback may replace or remove its own registration.
   SoundCallback callback = it->second;
-  callback(sound, bank);
+  callback(command.sound, command.bank);
 }
 
 void BaseGame::Update(uint32_t ticks) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/DelayedAction.h"
+#include "game/SoundCommand.h"
 #include "game/VideoPlayers.h"
 
 // Base of every rule set: sound dispatch, named delayed actions, the process-wide game instance
@@ -82,9 +83,7 @@ class BaseGame {
   ~BaseGame() = default;
 
  private:
-  static uint16_t SoundKey(uint8_t sound, uint8_t bank) {
-    return static_cast<uint16_t>(bank * 256 + sound);
-  }
+  static uint16_t SoundKey(uint8_t sound, uint8_t bank) { return SoundCommand{sound, bank}.Key(); }
   void RunActions(uint32_t ticks);
   void ReapVideos();
 
