@@ -138,7 +138,7 @@ void Application::AddBackground() {
   if (file.empty()) return;
   auto background =
       std::make_shared<ImageObject>("bgimage", 0, 0, 2, true, BaseGame::AssetPath(file));
-  DisplayManager::GetInstance()->GetLayer("bootscene")->AddObject(background);
+  DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene)->AddObject(background);
   loop->SetBackground(background);
 }
 

@@ -108,7 +108,7 @@ void RunLoop::UpdateBackground() {
   if (!hasBackground) return;
   std::shared_ptr<GameObject> object = background.lock();
   if (!object) {
-    auto layer = DisplayManager::GetInstance()->GetLayer("bootscene");
+    auto layer = DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
     object = layer ? layer->FindObject(kBackgroundName) : nullptr;
     if (!object) return;
     background = object;

@@ -94,7 +94,7 @@ void DisplayManager::Reset() {
       }
     }
   }
-  CreateLayer("bootscene", 0);
+  CreateLayer(kBootScene, 0);
   FontRegistry* fonts = FontRegistry::GetInstance();
   for (const auto& f : kSystemFonts) {
     if (fonts->Find(f.key)) continue;

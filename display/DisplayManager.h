@@ -13,6 +13,9 @@
 // The process-wide scene: the renderer, the layers by name and the update and render passes.
 class DisplayManager {
  public:
+  // The layer that Reset builds; the rule sets put their display objects on it.
+  static constexpr const char* kBootScene = "bootscene";
+
   // The instance, created on first use and never destroyed.
   static DisplayManager* GetInstance();
 
@@ -31,7 +34,7 @@ class DisplayManager {
 
   void Update(uint32_t ticks, bool skipTrim);
   void Render();
-  // Removes every layer and builds an empty "bootscene" with the system fonts.
+  // Removes every layer and builds an empty boot scene with the system fonts.
   void Reset();
   void Notify(int value);
   void PrintLayers() const;

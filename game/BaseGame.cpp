@@ -14,7 +14,7 @@ namespace {
 BaseGame* instance = nullptr;
 
 std::shared_ptr<GameObject> FindBootObject(const std::string& name) {
-  auto layer = DisplayManager::GetInstance()->GetLayer("bootscene");
+  auto layer = DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
   return layer ? layer->FindObject(name) : nullptr;
 }
 
@@ -114,6 +114,11 @@ uint32_t BaseGame::TimeSinceSound(uint8_t sound, uint8_t bank) const {
   const uint32_t now = Clock::Now();
   auto it = soundTicks.find(SoundKey(sound, bank));
   return it == soundTicks.end() ? now : now - it->second;
+}
+
+void BaseGame::AddToBootScene(const std::shared_ptr<GameObject>& object) {
+  auto layer = DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
+  if (layer) layer->AddObject(object);
 }
 
 void BaseGame::DeactivateObjectAfter(int delay, const std::string& name) {

@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "game/DelayedAction.h"
 #include "game/SoundCommand.h"
 #include "game/VideoPlayers.h"
+
+class GameObject;
 
 // Base of every rule set: sound dispatch, named delayed actions, the process-wide game instance
 // and the full-screen videos, whose player processes VideoPlayers runs. Everything runs on the
@@ -46,7 +49,9 @@ class BaseGame {
   void RemoveSoundCallback(uint8_t sound, uint8_t bank);
   uint32_t TimeSinceSound(uint8_t sound, uint8_t bank) const;
 
-  // Act on the object of that name on "bootscene"; a missing object is skipped.
+  // Adds the object to the boot scene; skipped when that layer is missing.
+  static void AddToBootScene(const std::shared_ptr<GameObject>& object);
+  // Act on the object of that name on the boot scene; a missing object is skipped.
   void DeactivateObjectAfter(int delay, const std::string& name);
   void PauseObjectFor(int delay, const std::string& name);
   void OnDeactivateObject(const std::string& name);

@@ -5,7 +5,6 @@
 
 #include "core/SerialPort.h"
 #include "core/Utilities.h"
-#include "display/DisplayManager.h"
 #include "display/FontRegistry.h"
 #include "display/ImageObject.h"
 #include "display/TextObject.h"
@@ -109,11 +108,6 @@ void TRONGame::BuildBootScene() {
     AddToBootScene(logo);
   }
   debugText = MakeText(kDebugText);
-}
-
-void TRONGame::AddToBootScene(const std::shared_ptr<GameObject>& object) {
-  auto layer = DisplayManager::GetInstance()->GetLayer("bootscene");
-  if (layer) layer->AddObject(object);
 }
 
 void TRONGame::GrabFrame() { BaseSAMGame::GrabFrame(); }

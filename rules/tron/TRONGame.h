@@ -175,7 +175,6 @@ class TRONGame : public BaseSAMGame {
 
   void RegisterWatches();
   void BuildBootScene();
-  void AddToBootScene(const std::shared_ptr<GameObject>& object);
   void EchoAux();
   std::function<void(void*)> Bound(void (TRONGame::*member)());
   void AddMode(const std::string& mode);
