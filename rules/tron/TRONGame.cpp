@@ -1,6 +1,5 @@
 #include "rules/tron/TRONGame.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "core/SerialPort.h"
@@ -136,17 +135,9 @@ void TRONGame::HideVersion() {
   if (auto text = versionText.lock()) text->Set("active", false);
 }
 
-bool TRONGame::IsModeActive(const std::string& mode) const {
-  return std::find(activeModes.begin(), activeModes.end(), mode) != activeModes.end();
-}
+bool TRONGame::IsModeActive(const std::string& mode) const { return activeModes.IsActive(mode); }
 
-void TRONGame::RemoveMode(const std::string& mode) {
-  activeModes.erase(std::remove(activeModes.begin(), activeModes.end(), mode), activeModes.end());
-}
-
-void TRONGame::AddMode(const std::string& mode) {
-  if (!IsModeActive(mode)) activeModes.push_back(mode);
-}
+void TRONGame::RemoveMode(const std::string& mode) { activeModes.Remove(mode); }
 
 std::shared_ptr<ImageObject> TRONGame::AlertImage(Alert which) const {
   return alerts[static_cast<size_t>(which)].lock();

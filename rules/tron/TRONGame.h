@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/BaseSAMGame.h"
+#include "game/ModeList.h"
 
 class GameObject;
 class ImageObject;
@@ -139,7 +140,7 @@ class TRONGame : public BaseSAMGame {
   void ReplayAt(uint32_t checksum);
 
   int32_t CurrentState() const { return state; }
-  const std::vector<std::string>& ActiveModes() const { return activeModes; }
+  const std::vector<std::string>& ActiveModes() const { return activeModes.Names(); }
   std::shared_ptr<ImageObject> AlertImage(Alert which) const;
   std::shared_ptr<ImageObject> DtLogo() const { return dtLogo.lock(); }
   std::shared_ptr<ImageObject> KvLogo() const { return kvLogo.lock(); }
@@ -177,7 +178,6 @@ class TRONGame : public BaseSAMGame {
   void BuildBootScene();
   void EchoAux();
   std::function<void(void*)> Bound(void (TRONGame::*member)());
-  void AddMode(const std::string& mode);
   std::string RandomVideo(const std::string& folder);
 
   void ExpireAlert(Side side);
@@ -203,7 +203,7 @@ class TRONGame : public BaseSAMGame {
   std::array<std::weak_ptr<ImageObject>, kAlertCount> alerts;
   std::weak_ptr<ImageObject> dtLogo;
   std::weak_ptr<ImageObject> kvLogo;
-  std::vector<std::string> activeModes;
+  ModeList activeModes;
   // Per side: an alert is in, or sliding in, and the image that last slid in.
   bool alertShowing[2] = {false, false};
   std::weak_ptr<GameObject> sideAlert[2];

@@ -96,7 +96,7 @@ void TRONGame::StartMode(const ModeStartRow& row) {
   if (row.state) state = *row.state;
   puts(row.log);
   if (row.loopFolder) PlayVideo(RandomVideo(row.loopFolder), true, nullptr, false);
-  activeModes.push_back(row.mode);
+  activeModes.Add(row.mode);
   if (row.modeVideo) PlayModeVideo();
   if (row.colour) AllLampsColor(*row.colour, 0);
   if (row.allOn) AllLampsOn();
@@ -151,7 +151,7 @@ void TRONGame::FlynnsArcadeLit(uint32_t) {
     AllLampsOn();
     AllLampsColor({255, 255, 153}, 40);
   }
-  AddMode(TronMode::kFlynnsArcade);
+  activeModes.Add(TronMode::kFlynnsArcade);
   PlayModeVideo();
 }
 
@@ -160,7 +160,7 @@ void TRONGame::EndOfLineMultiballStart(uint32_t) {
   state = StateEndOfLineMultiball;
   InterjectVideo(RandomVideo("Modes/EndOfLineMultiball"), nullptr);
   puts("[EVENT] End of line multiball triggered");
-  AddMode(TronMode::kEndOfLineMultiball);
+  activeModes.Add(TronMode::kEndOfLineMultiball);
 }
 
 void TRONGame::EndOfBall(uint32_t) {
@@ -168,7 +168,7 @@ void TRONGame::EndOfBall(uint32_t) {
   CancelAction(TronAction::kQuorraLamps);
   AllLampsColor({0, 0, 0}, 20);
   puts("[EVENT] End of ball triggered");
-  activeModes.clear();
+  activeModes.Clear();
   PlayModeVideo();
   ScheduleRestore(kEndOfBallRestoreMs);
 }
@@ -187,8 +187,8 @@ void TRONGame::GameOver(uint32_t) {
   CancelAction(TronAction::kMotorOscillate);
   CancelAction(TronAction::kMotorTease);
   SetMotor(kGameOverMotorPosition);
-  if (activeModes.empty()) return;
-  activeModes.clear();
+  if (activeModes.Empty()) return;
+  activeModes.Clear();
   puts("[EVENT] Game over triggered");
   PlayModeVideo();
 }

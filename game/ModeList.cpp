@@ -1,0 +1,17 @@
+#include "game/ModeList.h"
+
+#include <algorithm>
+
+void ModeList::Add(const std::string& mode) {
+  if (!IsActive(mode)) modes.push_back(mode);
+}
+
+void ModeList::Push(const std::string& mode) { modes.push_back(mode); }
+
+void ModeList::Remove(const std::string& mode) {
+  modes.erase(std::remove(modes.begin(), modes.end(), mode), modes.end());
+}
+
+bool ModeList::IsActive(const std::string& mode) const {
+  return std::find(modes.begin(), modes.end(), mode) != modes.end();
+}
