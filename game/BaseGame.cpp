@@ -140,6 +140,10 @@ void BaseGame::OnUnpauseObject(const std::string& name) {
 
 std::string BaseGame::AssetPath(const std::string& relative) { return Paths::kAssetDir + relative; }
 
+std::string BaseGame::RandomVideo(const std::string& folder) {
+  return GetRandomFile(AssetPath(folder), "mp4");
+}
+
 void BaseGame::PlayVideo(const std::string& path, bool loop, VideoCallback callback,
                          bool keepRendering) {
   if (path == currentVideoPath) return;

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "game/DelayedAction.h"
 #include "game/SoundCommand.h"
+#include "game/SoundRow.h"
 #include "game/VideoPlayers.h"
 
 class GameObject;
@@ -48,6 +51,29 @@ class BaseGame {
   void AddSoundCallback(uint8_t sound, uint8_t bank, SoundCallback callback);
   void RemoveSoundCallback(uint8_t sound, uint8_t bank);
   uint32_t TimeSinceSound(uint8_t sound, uint8_t bank) const;
+  // Registers the rows in table order, each as AddSoundCallback does.
+  template <class Game, size_t N>
+  void AddSoundCallbacks(const SoundRow<Game> (&table)[N]) {
+    for (const SoundRow<Game>& row : table)
+      AddSoundCallback(row.sound, row.bank, BindSound(row.handler));
+  }
+
+  // A member of the rule set as a callback; Game is the class of this object or a base of it.
+  template <class Game>
+  ActionCallback BindAction(void (Game::*member)()) {
+    Game* game = As<Game>();
+    return [game, member](void*) { (game->*member)(); };
+  }
+  template <class Game>
+  SoundCallback BindSound(void (Game::*member)(uint8_t sound, uint8_t bank)) {
+    Game* game = As<Game>();
+    return [game, member](uint8_t sound, uint8_t bank) { (game->*member)(sound, bank); };
+  }
+  template <class Game>
+  VideoCallback BindVideo(void (Game::*member)()) {
+    Game* game = As<Game>();
+    return [game, member] { (game->*member)(); };
+  }
 
   // Adds the object to the boot scene; skipped when that layer is missing.
   static void AddToBootScene(const std::shared_ptr<GameObject>& object);
@@ -58,6 +84,8 @@ class BaseGame {
   void OnUnpauseObject(const std::string& name);
 
   static std::string AssetPath(const std::string& relative);
+  // Full path of a random ".mp4" file of the asset folder; "" when it holds none.
+  static std::string RandomVideo(const std::string& folder);
   void PlayVideo(const std::string& path, bool loop = false, VideoCallback callback = nullptr,
                  bool keepRendering = false);
   // Returns true when the player started and the callback was stored.
@@ -89,6 +117,11 @@ class BaseGame {
 
  private:
   static uint16_t SoundKey(uint8_t sound, uint8_t bank) { return SoundCommand{sound, bank}.Key(); }
+  template <class Game>
+  Game* As() {
+    static_assert(std::is_base_of<BaseGame, Game>::value, "a member of a rule set");
+    return static_cast<Game*>(this);
+  }
   void RunActions(uint32_t ticks);
   void ReapVideos();
 

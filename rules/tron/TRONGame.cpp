@@ -76,8 +76,9 @@ void TRONGame::Init() {
   versionText = version;
   AddToBootScene(version);
   SetMotor(kBootMotorPosition);
-  ScheduleAction(TronAction::kStartBootTests, kBootTestsDelay, Bound(&TRONGame::StartBootTests));
-  ScheduleAction(TronAction::kHideVersion, kHideVersionDelay, Bound(&TRONGame::HideVersion));
+  ScheduleAction(TronAction::kStartBootTests, kBootTestsDelay,
+                 BindAction(&TRONGame::StartBootTests));
+  ScheduleAction(TronAction::kHideVersion, kHideVersionDelay, BindAction(&TRONGame::HideVersion));
 }
 
 void TRONGame::RegisterWatches() {
@@ -141,8 +142,4 @@ void TRONGame::RemoveMode(const std::string& mode) { activeModes.Remove(mode); }
 
 std::shared_ptr<ImageObject> TRONGame::AlertImage(Alert which) const {
   return alerts[static_cast<size_t>(which)].lock();
-}
-
-std::function<void(void*)> TRONGame::Bound(void (TRONGame::*member)()) {
-  return [this, member](void*) { (this->*member)(); };
 }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,8 +176,6 @@ class TRONGame : public BaseSAMGame {
   void RegisterWatches();
   void BuildBootScene();
   void EchoAux();
-  std::function<void(void*)> Bound(void (TRONGame::*member)());
-  std::string RandomVideo(const std::string& folder);
 
   void ExpireAlert(Side side);
   void SlideAlert(const std::weak_ptr<GameObject>& alert, int x);

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "core/Utilities.h"
 #include "display/ImageObject.h"
 #include "rules/tron/TRONGame.h"
 #include "rules/tron/TRONNames.h"
@@ -191,8 +190,4 @@ void TRONGame::GameOver(uint32_t) {
   activeModes.Clear();
   puts("[EVENT] Game over triggered");
   PlayModeVideo();
-}
-
-std::string TRONGame::RandomVideo(const std::string& folder) {
-  return GetRandomFile(AssetPath(folder), "mp4");
 }

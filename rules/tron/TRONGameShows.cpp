@@ -52,7 +52,8 @@ void TRONGame::ShowAlert(const std::weak_ptr<GameObject>& alert) {
   if (alertShowing[side]) return;
   sideAlert[side] = alert;
   SlideAlert(alert, kAlertSides[side].shownX);
-  ScheduleAction(kAlertSides[side].expireAction, kAlertShowMs, Bound(kAlertSides[side].expire));
+  ScheduleAction(kAlertSides[side].expireAction, kAlertShowMs,
+                 BindAction(kAlertSides[side].expire));
   alertShowing[side] = true;
 }
 
@@ -117,13 +118,15 @@ void TRONGame::GameplayLamps() {
 void TRONGame::LightCycleLamps() {
   if (!IsModeActive(TronMode::kLightCycleMultiball)) return;
   StartCenterChase(255, 128, 0, 0, 0, 255);
-  ScheduleAction(TronAction::kLightCycleLamps, kModeChaseMs, Bound(&TRONGame::LightCycleLamps));
+  ScheduleAction(TronAction::kLightCycleLamps, kModeChaseMs,
+                 BindAction(&TRONGame::LightCycleLamps));
 }
 
 void TRONGame::QuorraMultiballLamps() {
   if (!IsModeActive(TronMode::kQuorraMultiball)) return;
   StartCenterChase(0, 200, 200, 0, 200, 200);
-  ScheduleAction(TronAction::kQuorraLamps, kModeChaseMs, Bound(&TRONGame::QuorraMultiballLamps));
+  ScheduleAction(TronAction::kQuorraLamps, kModeChaseMs,
+                 BindAction(&TRONGame::QuorraMultiballLamps));
 }
 
 void TRONGame::StartColorChase(uint8_t r, uint8_t g, uint8_t b) {
@@ -138,7 +141,7 @@ void TRONGame::ColorChaseStep() {
   FlashLamp(static_cast<uint8_t>(chaseStep), chaseColorA, 30);
   if (chaseStep >= kLampCount - 1) return;
   chaseStep++;
-  ScheduleAction(TronAction::kChaseStep, kChaseStepMs, Bound(&TRONGame::ColorChaseStep));
+  ScheduleAction(TronAction::kChaseStep, kChaseStepMs, BindAction(&TRONGame::ColorChaseStep));
 }
 
 void TRONGame::StartCenterChase(uint8_t ar, uint8_t ag, uint8_t ab, uint8_t br, uint8_t bg,
@@ -156,7 +159,7 @@ void TRONGame::CenterChaseStep() {
   if (kCenterLamp - s >= 0) FlashLamp(static_cast<uint8_t>(kCenterLamp - s), chaseColorB, 20);
   if (s > kCenterLamp) return;
   chaseStep++;
-  ScheduleAction(TronAction::kChaseStep, kChaseStepMs, Bound(&TRONGame::CenterChaseStep));
+  ScheduleAction(TronAction::kChaseStep, kChaseStepMs, BindAction(&TRONGame::CenterChaseStep));
 }
 
 // Lights one lamp at once and lets it fade out.
@@ -177,14 +180,14 @@ void TRONGame::HalfPatterns() {
 }
 
 void TRONGame::ScheduleRestore(int delay) {
-  ScheduleAction(TronAction::kRestoreGameLamps, delay, Bound(&TRONGame::RestoreGameLamps));
+  ScheduleAction(TronAction::kRestoreGameLamps, delay, BindAction(&TRONGame::RestoreGameLamps));
 }
 
 void TRONGame::OscillateMotor() {
   motorPosition = motorPosition == 50 ? 10 : 50;
   SetMotor(motorPosition);
   printf("[MOTOR] Moving motor to %d\n", motorPosition);
-  ScheduleAction(TronAction::kMotorOscillate, kOscillateMs, Bound(&TRONGame::OscillateMotor));
+  ScheduleAction(TronAction::kMotorOscillate, kOscillateMs, BindAction(&TRONGame::OscillateMotor));
 }
 
 void TRONGame::TeaseMotor() {
@@ -197,5 +200,5 @@ void TRONGame::TeaseMotorStep() {
   SetMotor(step.position);
   if (teaseStep >= kTeaseLastStep) return;
   teaseStep++;
-  ScheduleAction(TronAction::kMotorTease, step.nextDelay, Bound(&TRONGame::TeaseMotorStep));
+  ScheduleAction(TronAction::kMotorTease, step.nextDelay, BindAction(&TRONGame::TeaseMotorStep));
 }
