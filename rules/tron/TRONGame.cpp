@@ -1,6 +1,7 @@
 #include "rules/tron/TRONGame.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "core/SerialPort.h"
 #include "core/Utilities.h"
@@ -26,7 +27,7 @@ struct AlertImageRow {
 };
 
 // Indexed by TRONGame::Alert; the start x puts each image off screen on its side.
-const AlertImageRow kAlertImages[TRONGame::kAlertCount] = {
+const AlertImageRow kAlertImages[] = {
     {"Modes/QuorraMultiball/ball_added.png", TRONGame::kLeftHiddenX},
     {"Modes/Clu/clu_hit.png", TRONGame::kRightHiddenX},
     {"Events/ExtraBall/extra_ball_lit.png", TRONGame::kRightHiddenX},
@@ -38,6 +39,7 @@ const AlertImageRow kAlertImages[TRONGame::kAlertCount] = {
     {"Events/ZuseSpotted/zusespotted.png", TRONGame::kLeftHiddenX},
     {"Events/TronTargetSpotted/targetspotted.png", TRONGame::kLeftHiddenX},
 };
+static_assert(std::size(kAlertImages) == TRONGame::kAlertCount);
 
 struct LogoRow {
   std::weak_ptr<ImageObject> TRONGame::*field;

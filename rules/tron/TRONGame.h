@@ -39,8 +39,12 @@ class TRONGame : public BaseSAMGame {
     SuperPops,
     ZuseSpotted,
     TargetSpotted,
+    Count,
   };
-  static constexpr size_t kAlertCount = 10;
+  static constexpr size_t kAlertCount = static_cast<size_t>(Alert::Count);
+
+  // The two sides an alert slides in from.
+  enum Side { kLeft, kRight, kSideCount };
 
   struct Rgb {
     uint8_t r, g, b;
@@ -171,8 +175,6 @@ class TRONGame : public BaseSAMGame {
   struct ScreenRow;
 
  private:
-  enum Side { kLeft, kRight };
-
   void RegisterWatches();
   void BuildBootScene();
   void EchoAux();
@@ -202,8 +204,8 @@ class TRONGame : public BaseSAMGame {
   std::weak_ptr<ImageObject> kvLogo;
   ModeList activeModes;
   // Per side: an alert is in, or sliding in, and the image that last slid in.
-  bool alertShowing[2] = {false, false};
-  std::weak_ptr<GameObject> sideAlert[2];
+  bool alertShowing[kSideCount] = {false, false};
+  std::weak_ptr<GameObject> sideAlert[kSideCount];
   int32_t chaseStep = 0;
   Rgb chaseColorA{0, 0, 0};
   Rgb chaseColorB{0, 0, 0};

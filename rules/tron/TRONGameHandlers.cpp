@@ -1,5 +1,6 @@
 // TRONGame: jackpot, shot and screen handlers.
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 #include "core/Clock.h"
@@ -26,10 +27,14 @@ struct TRONGame::JackpotClipRow {
   std::optional<Rgb> modeColour;
 };
 
+namespace {
+enum JackpotKind { kJackpot, kSuperJackpot, kDoubleSuperJackpot, kJackpotKindCount };
+}  // namespace
+
 // The clip each jackpot kind plays while the row's mode is the first one running.
 struct TRONGame::JackpotRow {
   const char* mode;
-  void (TRONGame::*clip[3])(uint32_t);
+  void (TRONGame::*clip[kJackpotKindCount])(uint32_t);
 };
 
 struct TRONGame::ScreenRow {
@@ -62,6 +67,8 @@ const TRONGame::ShotRow kShots[] = {
     {Alert::BallAdded, "[EVENT] Ball added triggered", std::nullopt, std::nullopt, std::nullopt, 0, true, false},
 };
 // clang-format on
+// Looked up by alert: one row for each.
+static_assert(std::size(kShots) == TRONGame::kAlertCount);
 
 enum JackpotClipId {
   kEolJackpot,
@@ -74,6 +81,7 @@ enum JackpotClipId {
   kPortalJackpot,
   kPortalSuperJackpot,
   kDiscJackpot,
+  kJackpotClipCount,
 };
 
 // clang-format off
@@ -89,8 +97,7 @@ const TRONGame::JackpotClipRow kJackpotClips[] = {
     {"[EVENT] Portal multiball super jackpot triggered", "Events/PortalMultiballSuperJackpot", std::nullopt},
     {"[EVENT] DISC MB jackpot triggered", "Events/DiscMultiballJackpot", std::nullopt},
 };
-
-enum JackpotKind { kJackpot, kSuperJackpot, kDoubleSuperJackpot };
+static_assert(std::size(kJackpotClips) == kJackpotClipCount);
 
 // First running mode wins, in this order; Sea of Simulation plays no clip.
 const TRONGame::JackpotRow kJackpots[] = {
@@ -102,7 +109,15 @@ const TRONGame::JackpotRow kJackpots[] = {
     {TronMode::kDiscMultiball, {&TRONGame::DiscMultiballJackpot, &TRONGame::DiscMultiballJackpot, &TRONGame::DiscMultiballJackpot}},
 };
 
-enum ScreenId { kTitleScreen, kGrandChamp, kHighScore, kFreePlay, kReplayAt, kDiscBattleReady };
+enum ScreenId {
+  kTitleScreen,
+  kGrandChamp,
+  kHighScore,
+  kFreePlay,
+  kReplayAt,
+  kDiscBattleReady,
+  kScreenCount,
+};
 
 using Screen = TRONGame::ScreenRow;
 const TRONGame::ScreenRow kScreens[] = {
@@ -114,6 +129,7 @@ const TRONGame::ScreenRow kScreens[] = {
     {nullptr, false, Screen::DiscBattle, kBlack, kBlack},
 };
 // clang-format on
+static_assert(std::size(kScreens) == kScreenCount);
 
 // The attract screens are ignored up to this tick after start-up.
 constexpr uint32_t kLastBootTick = 9999;

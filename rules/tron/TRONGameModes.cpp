@@ -1,5 +1,6 @@
 // TRONGame: the list of running modes, the mode video and the mode handlers.
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 #include "display/ImageObject.h"
@@ -52,7 +53,15 @@ struct TRONGame::ModeEndRow {
 
 namespace {
 
-enum ModeStartId { kDiscStart, kQuorraStart, kCluStart, kLightCycleStart, kSosStart, kPortalStart };
+enum ModeStartId {
+  kDiscStart,
+  kQuorraStart,
+  kCluStart,
+  kLightCycleStart,
+  kSosStart,
+  kPortalStart,
+  kModeStartCount,
+};
 
 // clang-format off
 const TRONGame::ModeStartRow kModeStarts[] = {
@@ -64,8 +73,9 @@ const TRONGame::ModeStartRow kModeStarts[] = {
     {TronMode::kPortalMultiball, std::nullopt, "[EVENT] Portal multiball triggered", "Modes/PortalMultiball", false, std::nullopt, false, nullptr},
 };
 // clang-format on
+static_assert(std::size(kModeStarts) == kModeStartCount);
 
-enum ModeEndId { kDiscEnd, kQuorraEnd, kCluEnd, kLightCycleEnd, kFlynnsEnd };
+enum ModeEndId { kDiscEnd, kQuorraEnd, kCluEnd, kLightCycleEnd, kFlynnsEnd, kModeEndCount };
 
 // clang-format off
 const TRONGame::ModeEndRow kModeEnds[] = {
@@ -76,6 +86,7 @@ const TRONGame::ModeEndRow kModeEnds[] = {
     {TronMode::kFlynnsArcade, "[EVENT] Flynn's Arcade Ended triggered", nullptr, false},
 };
 // clang-format on
+static_assert(std::size(kModeEnds) == kModeEndCount);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // TRONGame: sliding alerts, lamp shows and motor shows.
 #include <cstdio>
+#include <iterator>
 
 #include "core/DisplayConfig.h"
 #include "display/GameObject.h"
@@ -20,12 +21,13 @@ struct AlertSideRow {
 };
 
 // Indexed by TRONGame::Side.
-const AlertSideRow kAlertSides[2] = {
+const AlertSideRow kAlertSides[] = {
     {TronAction::kExpireLeftAlert, "Expire left alert", TRONGame::kLeftShownX,
      TRONGame::kLeftHiddenX, &TRONGame::ExpireLeftAlert},
     {TronAction::kExpireRightAlert, "Expire right alert", TRONGame::kRightShownX,
      TRONGame::kRightHiddenX, &TRONGame::ExpireRightAlert},
 };
+static_assert(std::size(kAlertSides) == TRONGame::kSideCount);
 
 constexpr uint8_t kCenterLamp = 11;
 constexpr int kModeChaseMs = 1100;

@@ -3,7 +3,7 @@
 #include "rules/tron/TRONGame.h"
 
 // clang-format off
-const std::array<WatchRow, kTronWatchCount> kTronWatchTable = {{
+constexpr std::array<WatchRow, kTronWatchCount> kTronWatchTable = {{
     {"Title screen", 51, 12, 72, 18, 0xDE0F8662, &TRONGame::TitleScreen},
     {"Free play", 48, 11, 118, 21, 0x13C28683, &TRONGame::FreePlay},
     {"Replay at", 48, 3, 119, 13, 0x5FEA2F07, &TRONGame::ReplayAt},
@@ -83,3 +83,5 @@ const std::array<WatchRow, kTronWatchCount> kTronWatchTable = {{
     {"Bonus Begin", 64, 4, 103, 13, 0x789E027F, &TRONGame::EndOfBall},
 }};
 // clang-format on
+// A row too many does not compile; a missing one leaves the last row empty.
+static_assert(kTronWatchTable.back().name != nullptr, "a watch row is missing");
