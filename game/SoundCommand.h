@@ -7,10 +7,10 @@ struct SoundCommand {
   uint8_t sound = 0;
   uint8_t bank = 0;
 
-  // Two bytes are (bank, sound) on the wire; any other count is a sound of bank 0, taken from
-  // the first byte.
+  // A command of two or more bytes starts (bank, sound) on the wire; a shorter one is a sound of
+  // bank 0, taken from the first byte. Only one- and two-byte commands are dispatched.
   static SoundCommand Decode(const uint8_t* bytes, int count) {
-    if (count == 2) return {bytes[1], bytes[0]};
+    if (count >= 2) return {bytes[1], bytes[0]};
     return {bytes[0], 0};
   }
 
