@@ -235,6 +235,16 @@ std::optional<int> GameObject::DrawPosition(int64_t at, int64_t offset, int64_t 
   return static_cast<int>(v);
 }
 
+std::optional<SDL_Rect> GameObject::DrawRect(int64_t x, int64_t y, int64_t w, int64_t h) {
+  auto fits = [](int64_t v) {
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+  };
+  if (!fits(x) || !fits(y) || !fits(w) || !fits(h) || !fits(x + w) || !fits(y + h))
+    return std::nullopt;
+  return SDL_Rect{static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                  static_cast<int>(h)};
+}
+
 Animation& GameObject::FreeAnimationSlot() {
   for (auto& slot : animations)
     if (slot.lval.empty()) return slot;

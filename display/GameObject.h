@@ -91,6 +91,9 @@ class GameObject {
   // at + offset + shift as a drawing position; null when it leaves int's range (positions
   // come from outside).
   static std::optional<int> DrawPosition(int64_t at, int64_t offset, int64_t shift = 0);
+  // (x, y, w, h) as a drawing rectangle; null unless its origin, its size and its far edges
+  // (x + w, y + h) all lie inside int's range, since the renderer adds them up in int.
+  static std::optional<SDL_Rect> DrawRect(int64_t x, int64_t y, int64_t w, int64_t h);
   Animation& FreeAnimationSlot();
   void TruncateAnimations(const std::string& lval, uint32_t newStart, int newStartVal);
 

@@ -128,20 +128,18 @@ void SpriteSheet::Render(SDL_Renderer* renderer) {
   if (!g || g->tilesPerRow < 1 || g->tileWidth <= 0 || g->tileHeight <= 0) return;
   int frame = Get<int>("currentFrame");
   int64_t row = frame / g->tilesPerRow, column = frame % g->tilesPerRow;
-  auto srcX = DrawPosition(column * g->tileWidth, g->sx);
-  auto srcY = DrawPosition(row * g->tileHeight, g->sy);
-  auto dstX = DrawPosition(g->x, Get<int>("xOffset"));
-  auto dstY = DrawPosition(g->y, Get<int>("yOffset"));
-  if (!srcX || !srcY || !dstX || !dstY) return;
+  auto src = DrawRect(column * g->tileWidth + g->sx, row * g->tileHeight + g->sy, g->tileWidth,
+                      g->tileHeight);
+  auto dst = DrawRect(int64_t{g->x} + Get<int>("xOffset"), int64_t{g->y} + Get<int>("yOffset"),
+                      g->tileWidth, g->tileHeight);
+  if (!src || !dst) return;
   SDL_Texture* texture =
       SpriteTextureCache::GetInstance()->Find(Get<std::string>("filePath"));
   if (!texture) return;
-  SDL_Rect src{*srcX, *srcY, g->tileWidth, g->tileHeight};
-  SDL_Rect dst{*dstX, *dstY, g->tileWidth, g->tileHeight};
   // The texture is shared: each sheet sets its own opacity just before its copy.
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(Get<int>("a") & 0xFF));
-  SDL_RenderCopyEx(renderer, texture, &src, &dst, Get<double>("angle"), nullptr,
+  SDL_RenderCopyEx(renderer, texture, &*src, &*dst, Get<double>("angle"), nullptr,
                    RenderTarget::kFlip);
   rendered = true;
 }

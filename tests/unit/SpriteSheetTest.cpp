@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/Clock.h"
@@ -53,6 +54,13 @@ class SpriteSheetTest : public testing::Test {
     sheet.Render(screen.Renderer());
     return SourceAt(sheet.TryGet<int>("x").value_or(0) + 40, sheet.TryGet<int>("y").value_or(0) + 40)
         .has_value();
+  }
+
+  bool AnyInk() const {
+    for (int y = 0; y < 320; ++y)
+      for (int x = 0; x < 640; ++x)
+        if (screen.Pixel(x, y).a != 0) return true;
+    return false;
   }
 
   TempDir dir;
@@ -317,6 +325,41 @@ TEST_F(SpriteSheetTest, FarOffsetsDrawNothing) {
   sheet->Set("x", 2147483600);
   sheet->Set("xOffset", 1000);
   EXPECT_FALSE(Drawn(*sheet));
+}
+
+// Rectangles whose origin fits in int but whose far edge does not: the copy would overflow
+// inside the renderer and read outside the texture.
+TEST_F(SpriteSheetTest, TilesReachingPastTheIntRangeDrawNothing) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<const char*, nlohmann::json>> set;
+  } cases[] = {
+      {"last frame of a one-pixel column",
+       {{"currentFrame", INT32_MAX}, {"tilesPerRow", 1}, {"tileHeight", 1}}},
+      {"huge frame", {{"currentFrame", INT32_MAX}}},
+      {"sx near the top", {{"sx", INT32_MAX - 10}}},
+      {"sy near the top", {{"sy", 2147483646}}},
+      {"wide tile", {{"sx", 1000000000}, {"tileWidth", 2000000000}}},
+      {"tall tile", {{"sy", 1}, {"tileHeight", INT32_MAX}}},
+      {"x near the top", {{"x", INT32_MAX - 10}}},
+      {"offset y near the top", {{"y", INT32_MAX - 50}, {"yOffset", 10}}},
+      {"negative x and offset", {{"x", INT32_MIN + 10}, {"xOffset", -20}}},
+      {"x near the top, turned", {{"x", INT32_MAX - 10}, {"angle", 90.0}}},
+      {"sy near the top, turned", {{"sy", 2147483646}, {"angle", 45.0}}},
+      // Far edge exactly at the top: fits, lies off the screen.
+      {"edge at the top", {{"x", INT32_MAX - 84}}},
+      {"edge at the top, turned", {{"y", INT32_MAX - 84}, {"angle", 30.0}}},
+      {"rounded edge at the top", {{"x", 2147483460}, {"tileWidth", 187}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto sheet = Sheet();
+    ASSERT_TRUE(Drawn(*sheet)) << "a normal tile draws";
+    for (const auto& [key, value] : c.set) sheet->Set(key, value);
+    screen.Clear();
+    sheet->Render(screen.Renderer());
+    EXPECT_FALSE(AnyInk());
+  }
 }
 
 TEST_F(SpriteSheetTest, SheetsOfOneImageShareOneTexture) {
