@@ -228,13 +228,6 @@ void GameObject::StopAnimations() {
   for (auto& slot : animations) slot.lval.clear();
 }
 
-std::optional<int> GameObject::DrawPosition(int64_t at, int64_t offset, int64_t shift) {
-  int64_t v = at + offset + shift;
-  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-    return std::nullopt;
-  return static_cast<int>(v);
-}
-
 std::optional<SDL_Rect> GameObject::DrawRect(int64_t x, int64_t y, int64_t w, int64_t h) {
   auto fits = [](int64_t v) {
     return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();

@@ -88,11 +88,9 @@ class GameObject {
   // completion). beforeCompletion runs just before a finished slot writes its end value.
   bool ScanAnimations(uint32_t ticks, bool honourPause,
                       const std::function<void()>& beforeCompletion = {});
-  // at + offset + shift as a drawing position; null when it leaves int's range (positions
-  // come from outside).
-  static std::optional<int> DrawPosition(int64_t at, int64_t offset, int64_t shift = 0);
   // (x, y, w, h) as a drawing rectangle; null unless its origin, its size and its far edges
-  // (x + w, y + h) all lie inside int's range, since the renderer adds them up in int.
+  // (x + w, y + h) all lie inside int's range (positions and sizes come from outside, and the
+  // renderer adds them up in int).
   static std::optional<SDL_Rect> DrawRect(int64_t x, int64_t y, int64_t w, int64_t h);
   Animation& FreeAnimationSlot();
   void TruncateAnimations(const std::string& lval, uint32_t newStart, int newStartVal);

@@ -62,12 +62,12 @@ void ImageObject::Render(SDL_Renderer* renderer) {
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureAlphaMod(texture, static_cast<uint8_t>(Get<int>("a")));
   }
-  auto x = DrawPosition(Get<int>("x"), Get<int>("xOffset"));
-  auto y = DrawPosition(Get<int>("y"), Get<int>("yOffset"));
-  if (!x || !y) return;
-  SDL_Rect dst{*x, *y, Scaled(Get<int>("w"), Get<float>("scaleX")),
-               Scaled(Get<int>("h"), Get<float>("scaleY"))};
-  SDL_RenderCopyEx(renderer, texture, nullptr, &dst, Get<int>("angle"), nullptr,
+  auto dst = DrawRect(int64_t{Get<int>("x")} + Get<int>("xOffset"),
+                      int64_t{Get<int>("y")} + Get<int>("yOffset"),
+                      Scaled(Get<int>("w"), Get<float>("scaleX")),
+                      Scaled(Get<int>("h"), Get<float>("scaleY")));
+  if (!dst) return;
+  SDL_RenderCopyEx(renderer, texture, nullptr, &*dst, Get<int>("angle"), nullptr,
                    RenderTarget::kFlip);
   GameObject::Render(renderer);
 }

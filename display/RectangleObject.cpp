@@ -26,20 +26,19 @@ void RectangleObject::Render(SDL_Renderer* renderer) {
 }
 
 void RectangleObject::Draw(SDL_Renderer* renderer) const {
-  auto x = DrawPosition(Get<int>("x"), Get<int>("xOffset"));
-  auto y = DrawPosition(Get<int>("y"), Get<int>("yOffset"));
-  SDL_Rect rect{x.value_or(0), y.value_or(0), Get<int>("w"), Get<int>("h")};
-  if (!x || !y || rect.w <= 0 || rect.h <= 0) return;
-  int border = Get<int>("border");
+  auto rect = DrawRect(int64_t{Get<int>("x")} + Get<int>("xOffset"),
+                       int64_t{Get<int>("y")} + Get<int>("yOffset"), Get<int>("w"), Get<int>("h"));
+  if (!rect || rect->w <= 0 || rect->h <= 0) return;
+  int64_t border = Get<int>("border");
   if (border > 0) {
-    Fill(renderer, rect, kBorder);
+    Fill(renderer, *rect, kBorder);
     // A border of half the size or more leaves no inside.
-    if (border >= rect.w - border || border >= rect.h - border) return;
-    auto innerX = DrawPosition(rect.x, border), innerY = DrawPosition(rect.y, border);
-    if (!innerX || !innerY) return;
-    rect = {*innerX, *innerY, rect.w - 2 * border, rect.h - 2 * border};
+    if (border >= rect->w - border || border >= rect->h - border) return;
+    rect = DrawRect(rect->x + border, rect->y + border, rect->w - 2 * border,
+                    rect->h - 2 * border);
+    if (!rect) return;
   }
-  Fill(renderer, rect, kFill);
+  Fill(renderer, *rect, kFill);
 }
 
 void RectangleObject::Fill(SDL_Renderer* renderer, const SDL_Rect& rect,

@@ -127,10 +127,8 @@ void TextObject::Draw(SDL_Renderer* renderer) {
   int w = Get<int>("w");
   int h = Get<int>("h");
   int64_t shift = alignment == 2 ? -static_cast<int64_t>(w) : alignment == 1 ? -(w / 2) : 0;
-  auto x = DrawPosition(Get<int>("x"), Get<int>("xOffset"), shift);
-  if (!x) return;
+  auto dst = DrawRect(int64_t{Get<int>("x")} + Get<int>("xOffset") + shift, Get<int>("y"), w, h);
+  if (!dst) return;
   SDL_Rect src{0, 0, w, h};
-  SDL_Rect dst{*x, Get<int>("y"), w, h};
-  SDL_RenderCopyEx(renderer, texture, &src, &dst, 0.0, nullptr,
-                   RenderTarget::kFlip);
+  SDL_RenderCopyEx(renderer, texture, &src, &*dst, 0.0, nullptr, RenderTarget::kFlip);
 }

@@ -154,10 +154,10 @@ void VideoObject::Render(SDL_Renderer* renderer) {
   if (!texture) return;
   int w = Get<int>("w");
   int h = Get<int>("h");
+  auto target = DrawRect(Get<int>("x"), Get<int>("y"), w, h);
+  if (!target) return;
   SDL_Rect source{0, 0, w, h};
-  SDL_Rect target{Get<int>("x"), Get<int>("y"), w, h};
-  SDL_RenderCopyEx(renderer, texture, &source, &target, 0.0, nullptr,
-                   RenderTarget::kFlip);
+  SDL_RenderCopyEx(renderer, texture, &source, &*target, 0.0, nullptr, RenderTarget::kFlip);
 }
 
 void VideoObject::Play() { Set("paused", false); }

@@ -104,6 +104,40 @@ TEST_F(ImageObjectTest, PositionsPastTheIntRangeDrawNothing) {
   }
 }
 
+// An origin inside int's range whose far edge is not: the renderer's edge sums would overflow.
+TEST_F(ImageObjectTest, RectanglesReachingPastTheIntRangeDrawNothing) {
+  const struct {
+    const char* what;
+    int x, y;
+    float scaleX, scaleY;
+    int angle;
+  } cases[] = {
+      {"x near the top", 2147483000, 10, 20.0f, 1.0f, 0},
+      {"y near the top", 10, 2147483000, 1.0f, 30.0f, 0},
+      {"huge width", 10, 10, 1e9f, 1.0f, 0},
+      {"huge height", 10, 10, 1.0f, 1e9f, 0},
+      {"x near the top, turned", 2147483000, 10, 20.0f, 1.0f, 90},
+      {"y near the top, turned", 10, 2147483000, 1.0f, 30.0f, 45},
+      {"huge height, turned", 10, 10, 1.0f, 1e9f, 45},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    layer->DeleteObjects();
+    auto image = AddImage(40, 30, 10, 10);
+    Pass();
+    ASSERT_TRUE(Red(20, 20)) << "a normal image draws";
+    image->Set("x", c.x);
+    image->Set("y", c.y);
+    image->Set("scaleX", c.scaleX);
+    image->Set("scaleY", c.scaleY);
+    image->Set("angle", c.angle);
+    screen.Clear();
+    Pass();
+    for (int y = 0; y < 300; y += 5)
+      for (int x = 0; x < 400; x += 5) ASSERT_TRUE(Clear(x, y)) << x << "," << y;
+  }
+}
+
 TEST_F(ImageObjectTest, AngleTurnsClockwiseAboutTheScaledCentre) {
   // A 60 x 10 bar at (100, 100) drawn twice as high: 60 x 20, centre (130, 110).
   auto image = AddImage(60, 10, 100, 100);

@@ -108,6 +108,36 @@ TEST_F(RectangleObjectTest, PositionsPastTheIntRangeDrawNothing) {
   }
 }
 
+// An origin inside int's range whose far edge is not: the renderer's edge sums would overflow.
+TEST_F(RectangleObjectTest, RectanglesReachingPastTheIntRangeDrawNothing) {
+  const struct {
+    const char* what;
+    int x, y, w, h, border;
+  } cases[] = {
+      {"x near the top", 2147483000, 10, 1000, 50, 0},
+      {"y near the top", 10, 2147483000, 100, 1000, 0},
+      {"x near the top with a border", 2147483000, 10, 1000, 50, 5},
+      {"huge width", 10, 10, INT32_MAX, 50, 0},
+      {"huge height with a border", 10, 10, 100, INT32_MAX, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    layer->DeleteObjects();
+    auto rect = std::make_shared<RectangleObject>("rect", 10, 10, 100, 50, 0, true, kFill,
+                                                  c.border, kBorder);
+    layer->AddObject(rect);
+    Pass();
+    ASSERT_FALSE(Near(screen.Pixel(50, 30), kClear)) << "a normal rectangle draws";
+    rect->Set("x", c.x);
+    rect->Set("y", c.y);
+    rect->Set("w", c.w);
+    rect->Set("h", c.h);
+    Pass();
+    for (int y = 0; y < 200; y += 5)
+      for (int x = 0; x < 300; x += 5) ExpectProbes({{x, y, kClear}});
+  }
+}
+
 TEST_F(RectangleObjectTest, TranslucentFillLetsTheBorderShowThrough) {
   layer->AddObject(std::make_shared<RectangleObject>("rect", 10, 10, 40, 40, 0, true,
                                                      SDL_Color{255, 0, 0, 128}, 4,

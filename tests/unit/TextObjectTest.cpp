@@ -136,6 +136,33 @@ TEST_F(TextObjectTest, PositionsPastTheIntRangeDrawNothing) {
   }
 }
 
+// An origin inside int's range whose far edge is not: the renderer's edge sums would overflow.
+TEST_F(TextObjectTest, RectanglesReachingPastTheIntRangeDrawNothing) {
+  const struct {
+    const char* what;
+    int x, y, w, h, alignment;
+  } cases[] = {
+      {"x near the top", 2147483000, 10, 1000, 8, 0},
+      {"y near the top", 10, 2147483000, 32, 1000, 0},
+      {"huge width", 10, 10, INT32_MAX, 8, 0},
+      {"huge height", 10, 10, 32, INT32_MAX, 0},
+      {"centred huge width", 2147483000, 10, INT32_MAX, 8, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    layer->DeleteObjects();
+    auto t = Add("AAAA", 10, 10, c.alignment, blockFont);
+    Pass();
+    ASSERT_TRUE(Scan().Any()) << "a normal text draws";
+    t->Set("x", c.x);
+    t->Set("y", c.y);
+    t->Set("w", c.w);
+    t->Set("h", c.h);
+    Pass();
+    EXPECT_FALSE(Scan().Any());
+  }
+}
+
 TEST_F(TextObjectTest, TrueTypeTextIsDrawnInsideItsMeasuredBox) {
   const struct {
     int alignment;

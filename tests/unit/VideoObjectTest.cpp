@@ -124,6 +124,33 @@ INSTANTIATE_TEST_SUITE_P(Rates, FrameTiming,
                                            RateCase{"HugeMeansThirty", 1e20, 33}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An origin inside int's range whose far edge is not: the renderer's edge sums would overflow.
+TEST_F(VideoObjectTest, RectanglesReachingPastTheIntRangeDrawNothing) {
+  const struct {
+    const char* what;
+    int x, y, w, h;
+  } cases[] = {
+      {"x near the top", 2147483000, 0, 1000, 48},
+      {"y near the top", 0, 2147483000, 64, 1000},
+      {"huge width", 10, 0, INT32_MAX, 48},
+      {"huge height", 0, 10, 64, INT32_MAX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto video = MakeVideo(numbered, {});
+    EXPECT_EQ(Pass(*video), 0) << "a normal video draws";
+    video->Set("x", c.x);
+    video->Set("y", c.y);
+    video->Set("w", c.w);
+    video->Set("h", c.h);
+    screen.Clear();
+    video->Render(screen.Renderer());
+    for (int y = 0; y < 96; y += 4)
+      for (int x = 0; x < 128; x += 4)
+        ASSERT_EQ(screen.Pixel(x, y).a, 0) << x << "," << y;
+  }
+}
+
 TEST_F(VideoObjectTest, FrameDueDecidesWithoutDecoding) {
   auto video = MakeVideo(numbered, {});
   uint32_t now = Clock::Now();
