@@ -23,8 +23,9 @@ class GameObject {
   GameObject(const std::string& name, int x, int y, int w, int h, int renderOrder, bool active);
   virtual ~GameObject();
   // Builds a display object from its description ("objectType" and the keys of that kind),
-  // not yet placed in a layer. Null for an unknown kind or an unregistered font; throws the
-  // JSON type error of a missing or mistyped key, and what the kind's constructor throws.
+  // not yet placed in a layer. Null for an unknown kind, an unregistered font or a text that
+  // does not fit (TextObject::Fits); throws the JSON type error of a missing or mistyped key,
+  // and what the kind's constructor throws.
   static std::shared_ptr<GameObject> Create(const nlohmann::json& description);
 
   GameObject(const GameObject&) = delete;

@@ -8,9 +8,21 @@
 class RenderTarget {
  public:
   static constexpr SDL_RendererFlip kFlip = SDL_FLIP_NONE;
+  // The side taken for a renderer that reports no largest texture (the software renderer
+  // reports 0): the common limit of the GPU renderers.
+  static constexpr int kFallbackTextureSide = 16384;
 
   static SDL_Renderer* Renderer() { return renderer; }
   static void SetRenderer(SDL_Renderer* r) { renderer = r; }
+
+  // The largest texture the renderer takes, width and height in pixels.
+  static SDL_Point MaxTextureSize() {
+    SDL_RendererInfo info{};
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0) info = SDL_RendererInfo{};
+    return SDL_Point{info.max_texture_width > 0 ? info.max_texture_width : kFallbackTextureSide,
+                     info.max_texture_height > 0 ? info.max_texture_height
+                                                 : kFallbackTextureSide};
+  }
 
  private:
   static inline SDL_Renderer* renderer = nullptr;

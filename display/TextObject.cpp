@@ -1,6 +1,7 @@
 #include "display/TextObject.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "display/Font.h"
@@ -38,6 +39,8 @@ TextObject::TextObject(const std::string& name, int x, int y, int renderOrder, b
   Set<uint8_t>("g", foreground.g);
   Set<uint8_t>("b", foreground.b);
   Set<uint8_t>("a", foreground.a);
+  // Stays empty when the text is refused.
+  Set("text", std::string());
   SetText(text);
 }
 
@@ -45,9 +48,40 @@ TextObject::~TextObject() {
   if (texture) SDL_DestroyTexture(texture);
 }
 
-void TextObject::SetText(const std::string& newText) {
+std::optional<std::pair<int32_t, int32_t>> TextObject::Measure(const std::string& name,
+                                                                const Font& font,
+                                                                const std::string& text,
+                                                                int32_t shadow) {
+  if (text.size() > kLongestText) {
+    fprintf(stderr, "Text refused for %s: %zu bytes, longer than %zu\n", name.c_str(),
+            text.size(), kLongestText);
+    return std::nullopt;
+  }
+  auto size = font.MeasureText(text);
+  // The texture is the measured size; the drawing stretches it by the shadow. The empty text
+  // makes no texture.
+  int64_t w = std::max<int64_t>(size.first, int64_t{size.first} + shadow);
+  int64_t h = std::max<int64_t>(size.second, int64_t{size.second} + shadow);
+  SDL_Point limit = RenderTarget::MaxTextureSize();
+  if (!text.empty() && (w > limit.x || h > limit.y)) {
+    fprintf(stderr,
+            "Text refused for %s: %lld x %lld pixels, larger than the %d x %d a texture takes\n",
+            name.c_str(), static_cast<long long>(w), static_cast<long long>(h), limit.x, limit.y);
+    return std::nullopt;
+  }
+  return size;
+}
+
+bool TextObject::Fits(const std::string& name, const Font& font, const std::string& text,
+                      int32_t shadow) {
+  return Measure(name, font, text, shadow).has_value();
+}
+
+bool TextObject::SetText(const std::string& newText) {
+  auto size = Measure(TryGet<std::string>("name").value_or(""), *font, newText, shadow);
+  if (!size) return false;
+  auto [w, h] = *size;
   text = newText;
-  auto [w, h] = font->MeasureText(text);
   // Sizes come from the font file: held inside int's range.
   auto padded = [this](int32_t size) {
     return static_cast<int>(std::clamp<int64_t>(int64_t{size} + shadow, INT32_MIN, INT32_MAX));
@@ -59,6 +93,7 @@ void TextObject::SetText(const std::string& newText) {
   // Rendered opaque: the opacity comes from "a" through the alpha modulation alone.
   texture = font->RenderText(text, SDL_Color{foreground.r, foreground.g, foreground.b, 255});
   if (texture) SDL_SetTextureAlphaMod(texture, foreground.a);
+  return true;
 }
 
 void TextObject::Update(uint32_t ticks) {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "display/GameObject.h"
 
@@ -28,7 +30,17 @@ class TextObject : public GameObject {
              SDL_Color background, int alignment, int maxWidth, int lineHeight);
   ~TextObject() override;
 
-  void SetText(const std::string& text);
+  // Longest text taken, in bytes; a longer one is refused before it is measured.
+  static constexpr size_t kLongestText = 64 * 1024;
+  // Whether the text fits: at most kLongestText bytes, and measured in the font and widened by
+  // the shadow no larger than the renderer's largest texture. Otherwise prints one line on
+  // stderr naming the object and returns false.
+  static bool Fits(const std::string& name, const Font& font, const std::string& text,
+                   int32_t shadow);
+
+  // Measures and renders the text; one that does not fit (Fits) is refused and the previous
+  // text, size and texture stay. Returns whether the text was taken.
+  bool SetText(const std::string& text);
   void Destroy() override {}
   void Update(uint32_t ticks) override;
   void Render(SDL_Renderer* renderer) override;
@@ -51,6 +63,11 @@ class TextObject : public GameObject {
   int32_t shadow = 0;
 
  private:
+  // The text's measured size when it fits (Fits).
+  static std::optional<std::pair<int32_t, int32_t>> Measure(const std::string& name,
+                                                            const Font& font,
+                                                            const std::string& text,
+                                                            int32_t shadow);
   void StepFade();
   void SetAlpha(uint8_t alpha);
   void Blink();

@@ -119,6 +119,21 @@ TEST_F(CreateTest, TextWithAnUnregisteredFontIsNull) {
   EXPECT_EQ(FontRegistry::GetInstance()->Find("nowhere"), nullptr);
 }
 
+TEST_F(CreateTest, TextTooLongToRenderIsNull) {
+  ASSERT_TRUE(FontRegistry::GetInstance()->Register(
+      "long", std::make_shared<Font>(TestSupport::DejaVuPath(), 12)));
+  json d = json::parse(R"({"name":"score","objectType":"text","font":"long","x":10,"y":20,
+      "alignment":0,"maxWidth":0,"lineHeight":0})");
+  d["text"] = std::string(65537, '1');
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  auto o = GameObject::Create(d);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Text refused for score: 65537 bytes, longer than 65536\n");
+  EXPECT_EQ(o, nullptr);
+}
+
 TEST_F(CreateTest, MovieDefaultsAndKeys) {
   std::string clip = VideoClips::Numbered(dir);
   ASSERT_FALSE(clip.empty());

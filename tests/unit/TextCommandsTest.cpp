@@ -17,10 +17,11 @@ class TextCommandsTest : public DispatcherRig {
     DispatcherRig::SetUp();
     Run(CreateText("label", "system24"));
   }
-  static std::string CreateText(const std::string& name, const std::string& font) {
+  static std::string CreateText(const std::string& name, const std::string& font,
+                                const std::string& text = "HH") {
     return "{\"cmd\":\"createTextObject\",\"layer\":\"bootscene\",\"font\":\"" + font +
            "\",\"name\":\"" + name +
-           "\",\"x\":2,\"y\":2,\"renderOrder\":3,\"active\":true,\"text\":\"HH\","
+           "\",\"x\":2,\"y\":2,\"renderOrder\":3,\"active\":true,\"text\":\"" + text + "\","
            "\"foreground\":[255,255,255,255],\"background\":[1,2,3,4],\"maxWidth\":50,"
            "\"lineHeight\":20}";
   }
@@ -155,6 +156,43 @@ TEST_F(TextCommandsTest, TextCommandsLeaveOtherKindsAlone) {
     EXPECT_EQ(Find("box")->Properties(), before) << m;
     EXPECT_EQ(Lines(err), 1) << m << ": " << err;
   }
+}
+
+TEST_F(TextCommandsTest, TextsTooLargeToRenderAreRefusedAndTheOldTextStays) {
+  Run(CreateText("huge", "system24", std::string(65537, 'H')));
+  EXPECT_EQ(Find("huge"), nullptr);
+  EXPECT_EQ(err, "Text refused for huge: 65537 bytes, longer than 65536\n");
+
+  SDL_Texture* before = Label()->Texture();
+  Run(On("label", "\"cmd\":\"setText\",\"text\":\"" + std::string(2000, 'H') + "\""));
+  EXPECT_EQ(Lines(err), 1) << err;
+  EXPECT_EQ(Label()->Text(), "HH");
+  EXPECT_EQ(Label()->Texture(), before);
+  EXPECT_TRUE(DrawnIn({255, 255, 255, 255}));
+}
+
+TEST_F(TextCommandsTest, ReRenderAfterAFontOrShadowChangeThatWouldNotFitIsRefused) {
+  ASSERT_TRUE(FontRegistry::GetInstance()->Register(
+      "big", std::make_shared<Font>(TestSupport::DejaVuPath(), 512)));
+  std::string text(60, 'H');
+  Run(On("label", "\"cmd\":\"setText\",\"text\":\"" + text + "\""));
+  ASSERT_EQ(Label()->Text(), text);
+  SDL_Texture* before = Label()->Texture();
+  int w = Label()->Get<int>("w");
+
+  Run(On("label", R"("cmd":"setTextFont","font":"big")"));
+  Run(On("label", R"("cmd":"setTextForeground","color":[255,0,0,255])"));
+  EXPECT_EQ(Lines(err), 1) << err;
+  EXPECT_EQ(Label()->Texture(), before);
+  EXPECT_EQ(Label()->Get<int>("w"), w);
+  EXPECT_TRUE(DrawnIn({255, 255, 255, 255}));
+
+  Run(On("label", R"("cmd":"setTextFont","font":"system24")"));
+  Run(On("label", R"("cmd":"setTextShadow","shadow":20000)"));
+  Run(On("label", "\"cmd\":\"setText\",\"text\":\"" + text + "\""));
+  EXPECT_EQ(Lines(err), 1) << err;
+  EXPECT_EQ(Label()->Texture(), before);
+  EXPECT_EQ(Label()->Get<int>("w"), w);
 }
 
 TEST_F(TextCommandsTest, UnloadedFontStaysWithItsTexts) {

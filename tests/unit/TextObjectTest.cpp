@@ -1,8 +1,10 @@
 #include "display/TextObject.h"
 
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -13,6 +15,12 @@
 #include "tests/unit/TestSupport.h"
 
 using TestSupport::Near;
+
+namespace {
+int Lines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+}  // namespace
 
 namespace {
 const SDL_Color kWhite{255, 255, 255, 255};
@@ -221,16 +229,164 @@ TEST_F(TextObjectTest, EmptyTextHasNoTextureAndDrawsNothing) {
   EXPECT_FALSE(Scan().Any());
 }
 
-TEST_F(TextObjectTest, ShadowOnHugeFontSizesStopsAtTheIntRange) {
-  dir.Write("huge.fnt", R"(<font><common lineHeight="2147483647"/>
-    <pages><page file="block.png"/></pages>
-    <chars><char width="2147483647" height="8" letter="A"/></chars></font>)");
-  auto huge = std::make_shared<Font>(dir.File("huge.fnt"), 8);
-  auto t = Add("", 0, 0, 0, huge);
-  t->shadow = 4;
-  t->SetText("A");
-  EXPECT_EQ(t->Get<int>("w"), INT32_MAX);
-  EXPECT_EQ(t->Get<int>("h"), INT32_MAX);
+// Bitmap fonts whose glyphs or lines are larger than a texture, up to int's range.
+TEST_F(TextObjectTest, BitmapTextLargerThanATextureIsRefused) {
+  const struct {
+    const char* what;
+    const char* width;
+    const char* lineHeight;
+    int shadow;
+    bool taken;
+  } cases[] = {
+      {"tallest line", "8", "16384", 0, true},
+      {"one pixel taller", "8", "16385", 0, false},
+      {"widest glyph", "16384", "8", 0, true},
+      {"one pixel wider", "16385", "8", 0, false},
+      {"sizes at int's top, with a shadow", "2147483647", "2147483647", 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("sized.fnt", std::string(R"(<font><common lineHeight=")") + c.lineHeight +
+                               R"("/><pages><page file="block.png"/></pages><chars><char width=")" +
+                               c.width + R"(" height="8" letter="A"/></chars></font>)");
+    auto sized = std::make_shared<Font>(dir.File("sized.fnt"), 8);
+    layer->DeleteObjects();
+    auto t = Add("", 0, 0, 0, sized);
+    int w = t->Get<int>("w"), h = t->Get<int>("h");
+    t->shadow = c.shadow;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(t->SetText("A"), c.taken);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Lines(err), c.taken ? 0 : 1) << err;
+    EXPECT_EQ(t->Text(), c.taken ? "A" : "");
+    EXPECT_EQ(t->Get<int>("w"), c.taken ? std::stoi(c.width) : w);
+    EXPECT_EQ(t->Get<int>("h"), c.taken ? std::stoi(c.lineHeight) : h);
+    EXPECT_EQ(t->Texture() != nullptr, c.taken);
+    // The empty text makes no texture, so it is taken in any font.
+    EXPECT_TRUE(t->SetText(""));
+  }
+}
+
+// The software renderer reports no largest texture, so the fallback side is the limit here.
+TEST_F(TextObjectTest, TextWiderThanATextureIsRefusedAndTheOldTextStays) {
+  const struct {
+    const char* what;
+    int letters;  // 8 pixels each
+    int shadow;
+    bool taken;
+  } cases[] = {
+      {"as wide as a texture", 2048, 0, true},
+      {"one letter wider", 2049, 0, false},
+      {"shadow up to the side", 2047, 8, true},
+      {"shadow past the side", 2047, 9, false},
+      {"a negative shadow does not shrink the texture", 2049, -16, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    layer->DeleteObjects();
+    auto t = Add("AA", 40, 10, 0, blockFont);
+    SDL_Texture* before = t->Texture();
+    t->shadow = c.shadow;
+    std::string text(c.letters, 'A');
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(t->SetText(text), c.taken);
+    std::string err = testing::internal::GetCapturedStderr();
+    Pass();
+    Ink ink = Scan();
+    if (c.taken) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(t->Text(), text);
+      EXPECT_EQ(t->Get<int>("w"), 8 * c.letters + c.shadow);
+      EXPECT_EQ(ink.right, kW - 1);
+      continue;
+    }
+    EXPECT_EQ(err, "Text refused for " + t->Get<std::string>("name") + ": " +
+                       std::to_string(8 * c.letters + std::max(c.shadow, 0)) + " x " +
+                       std::to_string(8 + std::max(c.shadow, 0)) +
+                       " pixels, larger than the 16384 x 16384 a texture takes\n");
+    EXPECT_EQ(t->Text(), "AA");
+    EXPECT_EQ(t->Get<std::string>("text"), "AA");
+    EXPECT_EQ(t->Get<int>("w"), 16);
+    EXPECT_EQ(t->Get<int>("h"), 8);
+    EXPECT_EQ(t->Texture(), before);
+    EXPECT_EQ(ink.left, 40);
+    EXPECT_EQ(ink.right, 55);
+  }
+}
+
+TEST_F(TextObjectTest, TrueTypeTextIsMeasuredAgainstTheTextureSide) {
+  // Counted with SDL_ttf itself: the most H's at 24 points that fit the side.
+  TTF_Font* raw = TTF_OpenFont(TestSupport::DejaVuPath().c_str(), 24);
+  ASSERT_NE(raw, nullptr);
+  auto width = [raw](size_t n) {
+    int w = 0, h = 0;
+    TTF_SizeText(raw, std::string(n, 'H').c_str(), &w, &h);
+    return w;
+  };
+  size_t most = 1;
+  while (width(most + 1) <= 16384) ++most;
+  TTF_CloseFont(raw);
+  ASSERT_GT(most, 500u);
+
+  auto t = Add("H", 0, 20, 0, ttf);
+  EXPECT_TRUE(t->SetText(std::string(most, 'H')));
+  EXPECT_EQ(t->Text().size(), most);
+  EXPECT_NE(t->Texture(), nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(t->SetText(std::string(most + 1, 'H')));
+  EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()), 1);
+  EXPECT_EQ(t->Text().size(), most);
+}
+
+TEST_F(TextObjectTest, TextsOverSixtyFourKibibytesAreRefusedBeforeMeasuring) {
+  // "b" has no glyph in the block font: such a text measures 0 pixels wide at any length,
+  // so only its length can refuse it.
+  auto t = Add("AA", 40, 10, 0, blockFont);
+  EXPECT_TRUE(t->SetText(std::string(65536, 'b')));
+  EXPECT_EQ(t->Text().size(), 65536u);
+  EXPECT_TRUE(t->SetText("AA"));
+  SDL_Texture* before = t->Texture();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(t->SetText(std::string(65537, 'b')));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Text refused for " + t->Get<std::string>("name") +
+                ": 65537 bytes, longer than 65536\n");
+  EXPECT_EQ(t->Text(), "AA");
+  EXPECT_EQ(t->Texture(), before);
+}
+
+TEST_F(TextObjectTest, RefusedTextAtConstructionLeavesTheObjectEmpty) {
+  testing::internal::CaptureStderr();
+  TextObject t("long", 0, 0, 0, true, std::string(70000, 'A'), blockFont, kWhite, kBlack, 0, 0, 0);
+  EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()), 1);
+  EXPECT_EQ(t.Text(), "");
+  EXPECT_EQ(t.Get<std::string>("text"), "");
+  EXPECT_EQ(t.Get<int>("w"), 0);
+  EXPECT_EQ(t.Texture(), nullptr);
+  EXPECT_TRUE(t.SetText("AA"));
+  EXPECT_EQ(t.Get<int>("w"), 16);
+}
+
+TEST_F(TextObjectTest, ReRenderInANewFontThatWouldNotFitKeepsTheOldText) {
+  auto big = std::make_shared<Font>(TestSupport::DejaVuPath(), 512);
+  std::string text(100, 'H');
+  auto t = Add(text, 0, 20, 0, ttf);
+  int w = t->Get<int>("w"), h = t->Get<int>("h");
+  SDL_Texture* before = t->Texture();
+  ASSERT_NE(before, nullptr);
+  t->font = big;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(t->SetText(t->Text()));
+  EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()), 1);
+  EXPECT_EQ(t->Text(), text);
+  EXPECT_EQ(t->Get<int>("w"), w);
+  EXPECT_EQ(t->Get<int>("h"), h);
+  EXPECT_EQ(t->Texture(), before);
+  Pass();
+  EXPECT_TRUE(Scan().Any());
+  // A text that fits the new font is taken in it.
+  EXPECT_TRUE(t->SetText("H"));
+  EXPECT_GT(t->Get<int>("h"), 4 * h);
 }
 
 TEST_F(TextObjectTest, ShadowWidensAndHeightensTheDrawnText) {
