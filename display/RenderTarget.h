@@ -8,8 +8,9 @@
 class RenderTarget {
  public:
   static constexpr SDL_RendererFlip kFlip = SDL_FLIP_NONE;
-  // The side taken for a renderer that reports no largest texture (the software renderer
-  // reports 0): the common limit of the GPU renderers.
+  // The side taken when the renderer reports no largest texture (the software renderer
+  // reports 0): the largest that desktop GL renderers take, which keeps one line of text at
+  // 512 points near 40 MB.
   static constexpr int kFallbackTextureSide = 16384;
 
   static SDL_Renderer* Renderer() { return renderer; }
