@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +10,8 @@
 #include "core/Clock.h"
 #include "core/DisplayConfig.h"
 #include "game/BaseSAMGame.h"
+#include "tests/unit/BoardFrame.h"
+#include "tests/unit/Pty.h"
 
 namespace {
 
@@ -18,39 +19,9 @@ using Bytes = std::vector<uint8_t>;
 
 class TestGame : public BaseSAMGame {};
 
-// A pseudo-terminal whose master end the test reads as the far device.
-struct Pty {
-  Pty() { openpty(&master, &slave, name, nullptr, nullptr); }
-  ~Pty() {
-    close(master);
-    close(slave);
-  }
-  // The bytes that arrive: the count expected (waiting up to 2 s), then any more that follow
-  // within a moment.
-  Bytes Read(size_t expected) const {
-    Bytes out;
-    uint8_t buf[1024];
-    for (;;) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, out.size() < expected ? 2000 : 50) <= 0) break;
-      ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      out.insert(out.end(), buf, buf + n);
-    }
-    return out;
-  }
-  void Write(const Bytes& bytes) const { (void)!write(master, bytes.data(), bytes.size()); }
-  int master = -1;
-  int slave = -1;
-  char name[128] = {};
-};
+using TestSupport::Pty;
 
-Bytes Frame(const Bytes& payload) {
-  BoardCrc crc;
-  Bytes f{0xFA, static_cast<uint8_t>(payload.size()), crc.Compute(payload.data(), payload.size())};
-  f.insert(f.end(), payload.begin(), payload.end());
-  return f;
-}
+Bytes Frame(const Bytes& payload) { return TestSupport::BoardFrame(payload); }
 
 const Bytes kAck = Frame({0x00});
 
@@ -58,8 +29,8 @@ const Bytes kAck = Frame({0x00});
 struct Rig {
   explicit Rig(bool withAux) {
     Clock::Set(50000);
-    game.SetBoardPorts(board.name, "/nonexistent/ttyS0");
-    game.SetAuxPort(withAux ? aux.name : "/nonexistent/aux");
+    game.SetBoardPorts(board.Path(), "/nonexistent/ttyS0");
+    game.SetAuxPort(withAux ? aux.Path() : "/nonexistent/aux");
     game.Init();
     EXPECT_EQ(board.Read(4), Frame({0x15}));
   }

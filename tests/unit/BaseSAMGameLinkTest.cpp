@@ -13,6 +13,7 @@
 #include "core/Clock.h"
 #include "core/SerialPort.h"
 #include "game/BaseSAMGame.h"
+#include "tests/unit/BoardFrame.h"
 #include "tests/unit/SimBoardClient.h"
 #include "tests/unit/TestSupport.h"
 
@@ -32,12 +33,7 @@ std::string Hex(const Bytes& bytes) {
   return out;
 }
 
-std::string FrameHex(const Bytes& payload) {
-  BoardCrc crc;
-  Bytes f{0xFA, static_cast<uint8_t>(payload.size()), crc.Compute(payload.data(), payload.size())};
-  f.insert(f.end(), payload.begin(), payload.end());
-  return Hex(f);
-}
+std::string FrameHex(const Bytes& payload) { return Hex(TestSupport::BoardFrame(payload)); }
 
 const std::string kHandshake = "fa 01 f8 15";
 const std::string kHeartbeat = "fa 01 50 19";

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,38 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/unit/Pty.h"
+
 namespace {
 
-// A pseudo-terminal pair: the test plays the far end on the master.
-class Pty {
- public:
-  Pty() {
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) ADD_FAILURE() << "openpty";
-  }
-  ~Pty() {
-    close(master);
-    close(slave);
-  }
-  std::string ReadMaster(size_t want) const {
-    std::string out;
-    char buf[4096];
-    while (out.size() < want) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 2000) <= 0) break;
-      ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<size_t>(n));
-    }
-    return out;
-  }
-  void WriteMaster(const std::string& bytes) const {
-    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
+using TestSupport::Pty;
 
-  int master = -1;
-  int slave = -1;
-  char name[128] = {};
-};
+std::string Text(const Pty::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // Waits until the port has the count of bytes waiting (bytes cross the pty asynchronously).
 bool WaitAvail(int fd, int count) {
@@ -64,13 +38,13 @@ TEST(SerialPort, OpenFailures) {
   EXPECT_EQ(serialOpen("/nonexistent/ttyAMA0", 115200), -1);
   Pty pty;
   int before = NextFreeDescriptor();
-  EXPECT_EQ(serialOpen(pty.name, 100000), -2);
+  EXPECT_EQ(serialOpen(pty.Path().c_str(), 100000), -2);
   EXPECT_EQ(NextFreeDescriptor(), before);
 }
 
 TEST(SerialPort, OpenConfiguresARawBlockingPort) {
   Pty pty;
-  int fd = serialOpen(pty.name, 115200);
+  int fd = serialOpen(pty.Path().c_str(), 115200);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
   EXPECT_EQ(fcntl(fd, F_GETFL) & O_ACCMODE, O_RDWR);
@@ -93,9 +67,9 @@ TEST(SerialPort, OpenConfiguresARawBlockingPort) {
 
 TEST(SerialPort, ReadsBytesUnsigned) {
   Pty pty;
-  int fd = serialOpen(pty.name, 9600);
+  int fd = serialOpen(pty.Path().c_str(), 9600);
   ASSERT_GE(fd, 0);
-  pty.WriteMaster(std::string("\xFF\x00\x7F", 3));
+  pty.Write(std::string("\xFF\x00\x7F", 3));
   ASSERT_TRUE(WaitAvail(fd, 3));
   EXPECT_EQ(serialDataAvail(fd), 3);
   EXPECT_EQ(serialGetchar(fd), 255);
@@ -107,7 +81,7 @@ TEST(SerialPort, ReadsBytesUnsigned) {
 
 TEST(SerialPort, ClosedDescriptor) {
   Pty pty;
-  int fd = serialOpen(pty.name, 115200);
+  int fd = serialOpen(pty.Path().c_str(), 115200);
   ASSERT_GE(fd, 0);
   serialClose(fd);
   EXPECT_EQ(serialDataAvail(fd), -1);
@@ -117,35 +91,35 @@ TEST(SerialPort, ClosedDescriptor) {
 
 TEST(SerialPort, Writes) {
   Pty pty;
-  int fd = serialOpen(pty.name, 115200);
+  int fd = serialOpen(pty.Path().c_str(), 115200);
   ASSERT_GE(fd, 0);
   serialPutchar(fd, 0x1FA);
   serialPuts(fd, "hello");
   serialPrintf(fd, "%d-%s", 42, "x");
-  EXPECT_EQ(pty.ReadMaster(10), std::string("\xFA") + "hello42-x");
+  EXPECT_EQ(Text(pty.Read(10)), std::string("\xFA") + "hello42-x");
   serialClose(fd);
 }
 
 TEST(SerialPort, PrintfSendsAtMost1022Characters) {
   Pty pty;
-  int fd = serialOpen(pty.name, 115200);
+  int fd = serialOpen(pty.Path().c_str(), 115200);
   ASSERT_GE(fd, 0);
   std::string text(1500, 'q');
   serialPrintf(fd, "%s", text.c_str());
   serialPutchar(fd, '!');
-  EXPECT_EQ(pty.ReadMaster(1023), std::string(1022, 'q') + "!");
+  EXPECT_EQ(Text(pty.Read(1023)), std::string(1022, 'q') + "!");
   serialClose(fd);
 }
 
 TEST(SerialPort, WriteGoesOnAfterShortWrites) {
   Pty pty;
-  int fd = serialOpen(pty.name, 115200);
+  int fd = serialOpen(pty.Path().c_str(), 115200);
   ASSERT_GE(fd, 0);
   // Far more than the terminal buffer holds, so the kernel takes it in pieces.
   std::string big(200000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i % 251);
   std::string got;
-  std::thread reader([&] { got = pty.ReadMaster(big.size()); });
+  std::thread reader([&] { got = Text(pty.Read(big.size())); });
   EXPECT_EQ(serialWrite(fd, big.data(), big.size()), static_cast<long>(big.size()));
   reader.join();
   EXPECT_EQ(got, big);
@@ -154,9 +128,9 @@ TEST(SerialPort, WriteGoesOnAfterShortWrites) {
 
 TEST(SerialPort, FlushDiscardsWaitingInput) {
   Pty pty;
-  int fd = serialOpen(pty.name, 115200);
+  int fd = serialOpen(pty.Path().c_str(), 115200);
   ASSERT_GE(fd, 0);
-  pty.WriteMaster("abcdef");
+  pty.Write("abcdef");
   ASSERT_TRUE(WaitAvail(fd, 6));
   serialFlush(fd);
   EXPECT_EQ(serialDataAvail(fd), 0);

@@ -299,7 +299,7 @@ TEST_F(TronHandlers, TitleScreenConnectsTheAuxDeviceLate) {
   game->Init();
   Pump();
   EXPECT_FALSE(game->auxEnabled);
-  ASSERT_EQ(symlink(aux.path.c_str(), late.c_str()), 0);
+  ASSERT_EQ(symlink(aux.Path().c_str(), late.c_str()), 0);
   std::string out = HitLog(0xDE0F8662);
   EXPECT_NE(out.find("Connected to aux device\n"), std::string::npos);
   EXPECT_NE(out.find("GOT TITLE SCREEN\n"), std::string::npos);

@@ -31,9 +31,13 @@
 #include "core/DisplayConfig.h"
 #include "display/DisplayManager.h"
 #include "rules/tron/TRONGame.h"
+#include "tests/unit/BoardFrame.h"
+#include "tests/unit/Pty.h"
 #include "tests/unit/TestSupport.h"
 
 namespace TronTest {
+
+using TestSupport::BoardFrame;
 
 // Every video folder the rule set picks from.
 inline const char* const kVideoFolders[] = {
@@ -73,71 +77,6 @@ inline const char* const kImages[] = {
 
 // The one clip of a folder in the generated tree.
 inline std::string Clip(const std::string& folder) { return "/boot/assets/" + folder + "/clip.mp4"; }
-
-// One end of a pseudo-terminal pair; the program opens the other end by its path.
-class Pty {
- public:
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-      throw std::runtime_error("pty");
-    path = ptsname(master);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  }
-  ~Pty() {
-    if (slave >= 0) close(slave);
-    close(master);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  // Bytes waiting now, after a short bounded wait for the first. With no wait, everything the
-  // program has written so far: the kernel hands pty bytes over asynchronously, so a marker is
-  // written behind them through a second slave descriptor and read back as the barrier.
-  std::vector<uint8_t> Read(int waitMs) {
-    if (waitMs == 0) return Settle();
-    std::vector<uint8_t> out;
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, waitMs) <= 0) return out;
-    ReadAvailable(out);
-    return out;
-  }
-  void Write(const std::vector<uint8_t>& bytes) {
-    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  int master = -1;
-  std::string path;
-
- private:
-  void ReadAvailable(std::vector<uint8_t>& out) {
-    uint8_t buf[4096];
-    ssize_t n;
-    while ((n = read(master, buf, sizeof buf)) > 0) out.insert(out.end(), buf, buf + n);
-  }
-
-  std::vector<uint8_t> Settle() {
-    static const uint8_t kMarker[] = {0xA5, 0x5A, 0xC3, 0x3C, 0x96, 0x69, 0xB4, 0x4B};
-    std::vector<uint8_t> out;
-    if (slave < 0) slave = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0 || write(slave, kMarker, sizeof kMarker) != sizeof kMarker) {
-      ReadAvailable(out);
-      return out;
-    }
-    auto endsWithMarker = [&] {
-      return out.size() >= sizeof kMarker &&
-             std::equal(std::begin(kMarker), std::end(kMarker), out.end() - sizeof kMarker);
-    };
-    for (int i = 0; i < 2000 && !endsWithMarker(); i++) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 1) > 0) ReadAvailable(out);
-    }
-    if (endsWithMarker()) out.resize(out.size() - sizeof kMarker);
-    return out;
-  }
-
-  int slave = -1;
-};
 
 struct Sent {
   uint32_t tick;
@@ -196,17 +135,6 @@ inline Commands HalfPatterns() {
   return EachLamp([](uint8_t lamp) { return Pattern(lamp, lamp < 12 ? 0xFF00FF00 : 0x00FF00FF); });
 }
 
-inline std::vector<uint8_t> BoardFrame(const std::vector<uint8_t>& payload) {
-  uint8_t crc = 0;
-  for (uint8_t b : payload) {
-    crc ^= b;
-    for (int i = 0; i < 8; i++) crc = static_cast<uint8_t>(crc & 0x80 ? (crc << 1) ^ 0xD8 : crc << 1);
-  }
-  std::vector<uint8_t> f{0xFA, static_cast<uint8_t>(payload.size()), crc};
-  f.insert(f.end(), payload.begin(), payload.end());
-  return f;
-}
-
 class Rig : public ::testing::Test {
  protected:
   static constexpr uint32_t kStartTick = 20000;
@@ -225,8 +153,8 @@ class Rig : public ::testing::Test {
     BaseGame::SetVideoPlayer(std::string(PD_SOURCE_DIR) + "/tests/tools/fake_player.sh");
     Clock::Set(kStartTick);
     game = std::make_unique<TRONGame>();
-    game->SetBoardPorts(board.path, board.path);
-    game->SetAuxPort(aux.path);
+    game->SetBoardPorts(board.Path(), board.Path());
+    game->SetAuxPort(aux.Path());
   }
 
   void TearDown() override {
@@ -312,7 +240,7 @@ class Rig : public ::testing::Test {
   }
 
   bool TakeBoardFrames(int waitMs) {
-    auto bytes = board.Read(waitMs);
+    auto bytes = waitMs == 0 ? board.Drain() : board.ReadWithin(waitMs);
     boardBuffer.insert(boardBuffer.end(), bytes.begin(), bytes.end());
     bool got = false;
     while (boardBuffer.size() >= 3) {
@@ -333,7 +261,7 @@ class Rig : public ::testing::Test {
   }
 
   void TakeAux() {
-    auto bytes = aux.Read(0);
+    auto bytes = aux.Drain();
     auxBuffer.insert(auxBuffer.end(), bytes.begin(), bytes.end());
     while (auxBuffer.size() >= 7) {
       auxSent.push_back({Clock::Now(), {auxBuffer.begin(), auxBuffer.begin() + 7}});
@@ -402,8 +330,8 @@ class Rig : public ::testing::Test {
   TestSupport::TempDir boot;
   TestSupport::TempDir players;
   std::unique_ptr<TestSupport::SoftwareScreen> screen;
-  Pty board;
-  Pty aux;
+  TestSupport::Pty board;
+  TestSupport::Pty aux;
   std::vector<Sent> boardSent;
   std::vector<Sent> auxSent;
   std::vector<uint8_t> boardBuffer;
