@@ -8,9 +8,10 @@ Each run happens inside a private mount namespace (``unshare --mount``, as root)
   with ffmpeg in every video folder);
 * "/dev" is a private folder with null, zero, random, urandom, shm, the fd links and, when the
   scenario wants them, pseudo-terminals bound over "/dev/ttyAMA0" and "/dev/korvantelaux";
-* "/usr/bin/omxplayer" is a recording stand-in (tests/tools/PlayerStandIn.cpp): every start
-  appends its start time, pid and argument vector to a log; it exits at once, sleeps a number
-  of seconds, or sleeps until killed, as the scenario sets (``Sandbox.set_player``);
+* "/usr/bin/omxplayer" is the recording stand-in of the unit tests too
+  (tests/tools/PlayerStandIn.cpp): every start appends one JSON line with its start time, pid,
+  argument vector and open descriptors to a log; it exits at once, sleeps a number of seconds,
+  or sleeps until killed, as the scenario sets (``Sandbox.set_player``);
 * the window opens on Xvfb (one per test process, on a free display found with -displayfd),
   keys go in through xdotool and screenshots come out through ImageMagick's ``import``.
 
@@ -60,7 +61,8 @@ its children and removes the fixture at the end):
   ``received(cmd)`` (payloads of the good frames with that command byte, in order);
 * auxiliary device: ``write_aux(data)``; ``read_aux(n, timeout)`` when there is no board
   (with the board, its "aux" events carry what the program wrote);
-* player: ``player_runs()`` (list of dicts with "t" (time.monotonic() scale), "pid", "argv");
+* player: ``player_runs()`` (list of dicts with "t" (time.monotonic() scale), "pid", "argv",
+  "fds");
   ``wait_player_runs(n, timeout)``; ``set_player(mode)``;
 * input and output: ``key(name)``, ``key_down(name)``, ``key_up(name)`` (xdotool key names),
   ``xdotool(*args)`` for anything else;
@@ -874,9 +876,11 @@ class Sandbox:
     def player_runs(self):
         try:
             with open(self.player_log) as f:
-                return [json.loads(line) for line in f if line.strip()]
+                text = f.read()
         except FileNotFoundError:
             return []
+        # A last line without its newline is still being written.
+        return [json.loads(line) for line in text.split("\n")[:-1] if line.strip()]
 
     def wait_player_runs(self, n, timeout=10):
         deadline = time.monotonic() + timeout

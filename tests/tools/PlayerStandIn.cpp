@@ -1,15 +1,21 @@
-// Stands in for the video player in the end-to-end tests: appends one JSON line with its
-// start time (CLOCK_MONOTONIC), pid and argument vector to $PD_PLAYER_LOG, then does what
-// the file $PD_PLAYER_CONTROL says: "exit" ends at once, a number of seconds sleeps that long,
-// anything else (or no file) sleeps until killed.
+// Stands in for the video player in the unit and end-to-end tests. Each start appends one JSON
+// line to the file $PD_PLAYER_LOG:
+//   {"t":<start time, CLOCK_MONOTONIC seconds>,"pid":<pid>,"argv":[<argument 0 first>],
+//    "fds":[<open descriptors, ascending>]}
+// written with a single write, so a line without its newline is one still being written.
+// Then it does what the file $PD_PLAYER_CONTROL says: "exit" ends at once, a number of seconds
+// plays (sleeps) that long and ends, anything else (or no file) plays until killed.
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,7 +37,23 @@ std::string JsonString(const char* s) {
   return out + "\"";
 }
 
-void Record(int argc, char** argv, const timespec& now) {
+// The descriptors this process was started with.
+std::vector<int> OpenDescriptors() {
+  std::vector<int> fds;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return fds;
+  const int own = dirfd(dir);
+  while (dirent* entry = readdir(dir)) {
+    char* end = nullptr;
+    const long fd = strtol(entry->d_name, &end, 10);
+    if (end != entry->d_name && *end == '\0' && fd != own) fds.push_back(static_cast<int>(fd));
+  }
+  closedir(dir);
+  std::sort(fds.begin(), fds.end());
+  return fds;
+}
+
+void Record(int argc, char** argv, const timespec& now, const std::vector<int>& fds) {
   const char* log = getenv("PD_PLAYER_LOG");
   if (!log) return;
   char head[96];
@@ -39,6 +61,8 @@ void Record(int argc, char** argv, const timespec& now) {
            static_cast<long long>(now.tv_sec), now.tv_nsec, static_cast<int>(getpid()));
   std::string line = head;
   for (int i = 0; i < argc; ++i) line += (i ? "," : "") + JsonString(argv[i]);
+  line += "],\"fds\":[";
+  for (size_t i = 0; i < fds.size(); ++i) line += (i ? "," : "") + std::to_string(fds[i]);
   line += "]}\n";
   int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;
@@ -59,7 +83,7 @@ std::string Control() {
 int main(int argc, char** argv) {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  Record(argc, argv, now);
+  Record(argc, argv, now, OpenDescriptors());
   std::string control = Control();
   if (control == "exit") return 0;
   char* end = nullptr;

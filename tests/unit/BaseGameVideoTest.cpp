@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "core/Clock.h"
 #include "game/BaseGame.h"
+#include "tests/unit/StandInPlayer.h"
 #include "tests/unit/TestSupport.h"
 
 namespace {
@@ -24,9 +24,7 @@ using Args = std::vector<std::string>;
 
 struct TestGame : BaseGame {};
 
-const std::string kPlayer = std::string(PD_SOURCE_DIR) + "/tests/tools/fake_player.sh";
-
-void PlayFor(int seconds) { setenv("FAKE_PLAYER_SLEEP", std::to_string(seconds).c_str(), 1); }
+const std::string kPlayer = TestSupport::StandInPlayer::Path();
 
 // True once the child has been reaped by someone (no such child of ours any more).
 bool Reaped(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) < 0 && errno == ECHILD; }
@@ -67,9 +65,6 @@ class Videos : public ::testing::Test {
  protected:
   void SetUp() override {
     Clock::Set(1000);
-    BaseGame::SetVideoPlayer(kPlayer);
-    setenv("FAKE_PLAYER_DIR", dir.Path().c_str(), 1);
-    PlayFor(0);
   }
 
   void TearDown() override {
@@ -94,16 +89,10 @@ class Videos : public ::testing::Test {
     return false;
   }
 
+  void PlayFor(int seconds) { player.PlayFor(seconds); }
+
   // The argument vector the stand-in recorded, once it has written it.
-  Args ArgsOf(pid_t pid) {
-    const std::string path = dir.File(std::to_string(pid) + ".args");
-    for (int i = 0; i < 1000 && access(path.c_str(), F_OK) != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream in(path, std::ios::binary);
-    Args args;
-    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
-    return args;
-  }
+  Args ArgsOf(pid_t pid) { return player.WaitFor(pid).argv; }
 
   // Starts a main video, drawn over the scene, whose player plays until it is killed;
   // returns its id once it runs.
@@ -116,6 +105,7 @@ class Videos : public ::testing::Test {
   }
 
   TestSupport::TempDir dir;
+  TestSupport::StandInPlayer player;
   TestGame game;
 };
 
@@ -283,14 +273,11 @@ TEST_F(Videos, ThePlayerGetsNoDescriptorAboveTwo) {
   game.PlayVideo("/v/a.mp4");
   const pid_t pid = game.Players().MainPid();
   ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
-  std::ifstream in(dir.File(std::to_string(pid) + ".fds"));
-  std::string line;
-  std::vector<std::string> fds;
-  while (std::getline(in, line)) fds.push_back(line);
+  const std::vector<int> fds = player.WaitFor(pid).fds;
   EXPECT_FALSE(fds.empty());
-  for (const std::string& open : fds) {
-    EXPECT_NE(open, "60");
-    EXPECT_NE(open, std::to_string(fd));
+  for (const int open : fds) {
+    EXPECT_NE(open, 60);
+    EXPECT_NE(open, fd);
   }
 }
 

@@ -203,6 +203,8 @@ TEST_F(TronGameTest, VersionTextHidesAfterFiveSeconds) {
 }
 
 TEST_F(TronGameTest, AuxBytesAreEchoedRawInOnePass) {
+  // The gameplay video plays on, so its end is not reported in the pass that echoes.
+  PlayFor(30);
   Boot();
   const std::string sent("ok\0\xff\x01z", 6);
   aux.Write(std::vector<uint8_t>(sent.begin(), sent.end()));

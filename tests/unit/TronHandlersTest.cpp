@@ -35,9 +35,9 @@ class TronHandlers : public Rig {
   uint32_t DueIn(const char* action) { return game->actions.at(action).due - Clock::Now(); }
   // A player that plays on, so the next interjected clip is refused.
   void BusyInterjected() {
-    setenv("FAKE_PLAYER_SLEEP", "30", 1);
+    PlayFor(30);
     game->LightCycleMultiballReady(0);
-    setenv("FAKE_PLAYER_SLEEP", "0", 1);
+    PlayFor(0);
     ASSERT_TRUE(game->interjectedPlaying);
   }
 };
@@ -209,9 +209,9 @@ TEST_F(TronHandlers, GuardedClipHoldsItsStateUntilTheClipEnds) {
     Boot();
     game->PortalMultiballEnd(0);  // state 1
     Pump();
-    setenv("FAKE_PLAYER_SLEEP", "30", 1);
+    PlayFor(30);
     std::string out = HitLog(c.checksum);
-    setenv("FAKE_PLAYER_SLEEP", "0", 1);
+    PlayFor(0);
     EXPECT_NE(out.find(std::string(c.log) + "\n"), std::string::npos);
     EXPECT_EQ(game->CurrentState(), c.guard);
     ASSERT_TRUE(game->interjectedPlaying);

@@ -263,9 +263,9 @@ TEST_F(TronModes, SeaOfSimulationCompleteInterjectsThenPlaysTheModeVideo) {
   game->SeaOfSimulationStart(0);
   Pump();
   EXPECT_EQ(game->currentVideoPath, Clip("Modes/SeaOfSimulation"));
-  setenv("FAKE_PLAYER_SLEEP", "30", 1);
+  PlayFor(30);
   std::string out = HitLog(kSosComplete);
-  setenv("FAKE_PLAYER_SLEEP", "0", 1);
+  PlayFor(0);
   EXPECT_NE(out.find("[EVENT] SOS multiball complete triggered\n"), std::string::npos);
   EXPECT_EQ(game->ActiveModes(), Modes{"clu"});
   ASSERT_TRUE(game->interjectedPlaying);
@@ -282,9 +282,9 @@ TEST_F(TronModes, SeaOfSimulationCompleteWithTheClipRefusedPlaysTheModeVideoAtOn
   Boot();
   game->SeaOfSimulationStart(0);
   Pump();
-  setenv("FAKE_PLAYER_SLEEP", "30", 1);
+  PlayFor(30);
   game->LightCycleMultiballReady(0);
-  setenv("FAKE_PLAYER_SLEEP", "0", 1);
+  PlayFor(0);
   ASSERT_TRUE(game->interjectedPlaying);
   std::string out = HitLog(kSosComplete);
   EXPECT_NE(out.find("[EVENT] SOS multiball complete triggered\n"), std::string::npos);

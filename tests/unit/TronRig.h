@@ -33,6 +33,7 @@
 #include "rules/tron/TRONGame.h"
 #include "tests/unit/BoardFrame.h"
 #include "tests/unit/Pty.h"
+#include "tests/unit/StandInPlayer.h"
 #include "tests/unit/TestSupport.h"
 
 namespace TronTest {
@@ -148,9 +149,7 @@ class Rig : public ::testing::Test {
     screen = std::make_unique<TestSupport::SoftwareScreen>(1366, 768);
     DisplayManager::GetInstance()->SetSystemFontPath(TestSupport::DejaVuPath());
     DisplayManager::GetInstance()->Reset();
-    setenv("FAKE_PLAYER_DIR", players.Path().c_str(), 1);
-    setenv("FAKE_PLAYER_SLEEP", "0", 1);
-    BaseGame::SetVideoPlayer(std::string(PD_SOURCE_DIR) + "/tests/tools/fake_player.sh");
+    player.PlayFor(0);
     Clock::Set(kStartTick);
     game = std::make_unique<TRONGame>();
     game->SetBoardPorts(board.Path(), board.Path());
@@ -159,20 +158,14 @@ class Rig : public ::testing::Test {
 
   void TearDown() override {
     if (!game) return;
-    std::set<pid_t> players = game->Players().PendingKills();
-    players.insert({game->Players().MainPid(), game->Players().InterjectedPid()});
-    for (pid_t pid : players)
-      if (pid > 0) kill(pid, SIGKILL);
-    // Every player has ended, and written its records, before the next case clears them.
-    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
-    }
+    // Every player has ended, and written its record, before the next case clears them.
+    player.EndAll();
   }
 
   // A new machine for the next case of a table: fresh game, scene and recordings.
   void Fresh() {
     TearDown();
-    std::filesystem::remove_all(players.Path());
-    std::filesystem::create_directories(players.Path());
+    player.Clear();
     boardSent.clear();
     auxSent.clear();
     boardBuffer.clear();
@@ -285,31 +278,14 @@ class Rig : public ::testing::Test {
     ASSERT_FALSE(game->interjectedPlaying);
   }
 
-  // Argument vectors of every player started so far, oldest first. Waits (bounded) for the
-  // players still starting to record theirs.
+  // Players started from now on play that many seconds (0: they end at once).
+  void PlayFor(int seconds) { player.PlayFor(seconds); }
+
+  // Argument vectors of every player started so far, oldest first. Waits (bounded) for
+  // playersStarted of them to have recorded theirs.
   std::vector<std::vector<std::string>> PlayerRuns() {
-    namespace fs = std::filesystem;
     std::vector<std::vector<std::string>> runs;
-    std::vector<pid_t> pids;
-    for (int i = 0; i < 500; i++) {
-      pids.clear();
-      size_t parts = 0;
-      for (const auto& entry : fs::directory_iterator(players.Path())) {
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() == ".args") pids.push_back(std::stoi(name));
-        if (entry.path().extension() == ".part") parts++;
-      }
-      if (parts == 0 && pids.size() >= playersStarted) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::sort(pids.begin(), pids.end());
-    for (pid_t pid : pids) {
-      std::ifstream in(players.File(std::to_string(pid) + ".args"), std::ios::binary);
-      std::vector<std::string> args;
-      std::string arg;
-      while (std::getline(in, arg, '\0')) args.push_back(arg);
-      runs.push_back(args);
-    }
+    for (const auto& run : player.WaitForRuns(playersStarted)) runs.push_back(run.argv);
     return runs;
   }
 
@@ -328,7 +304,7 @@ class Rig : public ::testing::Test {
   size_t playersStarted = 0;
 
   TestSupport::TempDir boot;
-  TestSupport::TempDir players;
+  TestSupport::StandInPlayer player;
   std::unique_ptr<TestSupport::SoftwareScreen> screen;
   TestSupport::Pty board;
   TestSupport::Pty aux;
