@@ -5,7 +5,8 @@ Each run happens inside a private mount namespace (``unshare --mount``, as root)
 * "/boot" is a fixture folder holding the scenario's "DisplayConfig.txt" (or none) and an
   asset tree generated at test time (DejaVu Sans copied as "russo_one.ttf", a PNG at every
   image path the TRON boot scene loads, a background "background.png", one short clip made
-  with ffmpeg in every video folder);
+  with ffmpeg in every video folder; the TRON images and folders are those of
+  tron_fixtures.py, which the unit tests' TRON rig builds its tree from as well);
 * "/dev" is a private folder with null, zero, random, urandom, shm, the fd links and, when the
   scenario wants them, pseudo-terminals bound over "/dev/ttyAMA0" and "/dev/korvantelaux";
 * "/usr/bin/omxplayer" is the recording stand-in of the unit tests too
@@ -114,42 +115,16 @@ import traceback
 import tty
 import zlib
 
+import tron_fixtures
+
 SKIP = 77
 SCREEN = (1366, 768)
 ASSET_VERSION = "1"
 
-# Images the TRON boot scene loads, with the colour each fixture is filled with.
-ALERT_IMAGES = {
-    "Modes/QuorraMultiball/ball_added.png": (200, 0, 0),
-    "Modes/Clu/clu_hit.png": (0, 200, 0),
-    "Events/ExtraBall/extra_ball_lit.png": (0, 0, 200),
-    "Modes/Gem/gem_shot_made.png": (200, 200, 0),
-    "Modes/QuorraMultiball/quorra_hit.png": (0, 200, 200),
-    "Events/Recognizer/recognizer_hit.png": (200, 0, 200),
-    "Events/Zen/zen.png": (100, 100, 100),
-    "Events/SuperPops/superpops.png": (250, 120, 0),
-    "Events/ZuseSpotted/zusespotted.png": (120, 0, 250),
-    "Events/TronTargetSpotted/targetspotted.png": (0, 120, 250),
-}
-ALERT_SIZE = (400, 120)
-LOGO_IMAGES = ["dovrentask-twitch.png", "korvantel-31tlogo.png"]
 # The background: left half BG_LEFT, right half BG_RIGHT.
 BACKGROUND = "background.png"
 BG_LEFT = (20, 90, 160)
 BG_RIGHT = (160, 140, 20)
-VIDEO_FOLDERS = [
-    "Modes/Gameplay", "Modes/Gameplay_ArcadeLit", "Modes/Clu", "Modes/DiscMultiball",
-    "Modes/EndOfLineMultiball", "Modes/LightCycleMultiball", "Modes/PortalMultiball",
-    "Modes/QuorraMultiball", "Modes/SeaOfSimulation",
-    "Events/DiscMultiballJackpot", "Events/EndOfLineMultiballJackpot",
-    "Events/EndOfLineMultiballSuperJackpot", "Events/ExtraBall",
-    "Events/LightCycleDoubleSuperJackpot", "Events/LightCycleJackpot",
-    "Events/LightCycleMultiballReady", "Events/LightCycleSuperJackpot",
-    "Events/PortalMultiballJackpot", "Events/PortalMultiballSuperJackpot",
-    "Events/QuorraMultiballJackpot", "Events/QuorraMultiballSuperJackpot",
-    "Events/SeaOfSimulationComplete", "Events/Skillshot",
-]
-CLIP_NAME = "clip.mp4"
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 TOOLS = ["unshare", "mount", "Xvfb", "xdotool", "import", "ffmpeg"]
 
@@ -203,20 +178,18 @@ def make_assets(build_dir):
     staging = tempfile.mkdtemp(prefix="assets-", dir=os.path.dirname(root))
     os.chmod(staging, 0o755)
     shutil.copyfile(DEJAVU, os.path.join(staging, "russo_one.ttf"))
-    for rel, colour in ALERT_IMAGES.items():
-        write_png(os.path.join(staging, rel), ALERT_SIZE[0], ALERT_SIZE[1], solid(colour))
-    for rel in LOGO_IMAGES:
-        write_png(os.path.join(staging, rel), 64, 64, solid((255, 255, 255)))
+    for rel, (width, height), colour in tron_fixtures.images():
+        write_png(os.path.join(staging, rel), width, height, solid(colour))
     half = SCREEN[0] // 2
     write_png(os.path.join(staging, BACKGROUND), SCREEN[0], SCREEN[1],
               lambda x, y: BG_LEFT if x < half else BG_RIGHT)
-    clip = os.path.join(staging, CLIP_NAME)
+    clip = os.path.join(staging, tron_fixtures.CLIP_NAME)
     subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
                     "color=c=blue:s=64x36:d=0.5:r=30", "-c:v", "mpeg4", "-y", clip],
                    check=True, stdin=subprocess.DEVNULL)
-    for folder in VIDEO_FOLDERS:
+    for folder in tron_fixtures.VIDEO_FOLDERS:
         os.makedirs(os.path.join(staging, folder), exist_ok=True)
-        shutil.copyfile(clip, os.path.join(staging, folder, CLIP_NAME))
+        shutil.copyfile(clip, os.path.join(staging, folder, tron_fixtures.CLIP_NAME))
     os.remove(clip)
     try:
         os.rename(staging, root)

@@ -10,16 +10,17 @@ import time
 
 import harness
 from harness import check, near
+import tron_fixtures
 import tron_watches
 
 MAGENTA = (255, 0, 255)
 GREEN = (0, 255, 0)
 YELLOW = (255, 255, 0)
 CYAN = (0, 255, 255)
-GREY = harness.ALERT_IMAGES["Events/Zen/zen.png"]
+GREY = tron_fixtures.ALERT_IMAGES["Events/Zen/zen.png"]
 ZEN = "/boot/assets/Events/Zen/zen.png"
 FONT = "/boot/assets/russo_one.ttf"
-CLIP = "/boot/assets/Modes/Clu/" + harness.CLIP_NAME
+CLIP = "/boot/assets/Modes/Clu/" + tron_fixtures.CLIP_NAME
 ALL_COMMANDS = {
     "echo", "killClients", "reset", "createLayer", "setLayerActive", "removeLayer",
     "createObject", "moveObject", "setActive", "setText", "setTextBlink", "createTextObject",

@@ -5,6 +5,7 @@ import time
 
 import harness
 from harness import check
+import tron_fixtures
 
 PLAYER = "/usr/bin/omxplayer"
 ASSETS = "/boot/assets/"
@@ -152,7 +153,7 @@ def scenario_scripted_game(ctx):
         shown_at = time.monotonic()
         time.sleep(1.5)
         shot = box.screenshot()
-        cyan = harness.ALERT_IMAGES["Modes/QuorraMultiball/quorra_hit.png"]
+        cyan = tron_fixtures.ALERT_IMAGES["Modes/QuorraMultiball/quorra_hit.png"]
         check(harness.near(shot.pixel(1100, 260), cyan), "alert shown: %r" % (shot.pixel(1100, 260),))
         box.wait_stdout(r"^Expire right alert$", timeout=5)
         check(time.monotonic() - shown_at > 3.3, "alert expired too early")

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 
+#include "core/Clock.h"
+#include "display/DisplayManager.h"
 #include "display/ImageObject.h"
 #include "display/TextObject.h"
 #include "rules/tron/TRONNames.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Clock.h"
 #include "display/ImageObject.h"
 #include "rules/tron/TRONNames.h"
 #include "tests/unit/TronRig.h"

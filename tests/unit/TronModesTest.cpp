@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Clock.h"
+#include "core/DisplayConfig.h"
 #include "display/ImageObject.h"
 #include "rules/tron/TRONNames.h"
 #include "tests/unit/TronRig.h"
