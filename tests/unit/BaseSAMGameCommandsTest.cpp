@@ -11,6 +11,7 @@
 #include "core/DisplayConfig.h"
 #include "game/BaseSAMGame.h"
 #include "tests/unit/BoardFrame.h"
+#include "tests/unit/KeptConfig.h"
 #include "tests/unit/Pty.h"
 
 namespace {
@@ -105,6 +106,7 @@ TEST(BaseSAMGameCommands, BrightnessScalesColours) {
       {4, {255, 200, 128}, {255, 200, 128}},
       {2, {255, 100, 1}, {76, 30, 0}},
   };
+  TestSupport::KeptConfig config;
   Rig rig(false);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);

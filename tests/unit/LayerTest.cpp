@@ -166,12 +166,13 @@ class DisplayManagerTest : public ::testing::Test {
     Clock::Set(1000);
     dm->SetSystemFontPath(TestSupport::DejaVuPath());
   }
+  // Outlives the screen, which takes the scene's objects with it and so logs their Destroy.
+  std::vector<std::string> log;
   TestSupport::SoftwareScreen screen{64, 32};
   DisplayManager* dm = DisplayManager::GetInstance();
 };
 
 TEST_F(DisplayManagerTest, CreateReplacesAndGetDoesNotAdd) {
-  std::vector<std::string> log;
   auto first = dm->CreateLayer("bootscene", 0);
   first->AddObject(std::make_shared<Probe>("p", 0, &log));
   auto second = dm->CreateLayer("bootscene", 0);
@@ -182,7 +183,6 @@ TEST_F(DisplayManagerTest, CreateReplacesAndGetDoesNotAdd) {
 }
 
 TEST_F(DisplayManagerTest, LayersDrawInOrderAndInactiveOnesSleep) {
-  std::vector<std::string> log;
   dm->Reset();
   auto top = dm->CreateLayer("top", 10);
   auto back = dm->GetLayer("bootscene");

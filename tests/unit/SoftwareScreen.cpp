@@ -1,13 +1,36 @@
 #include "tests/unit/SoftwareScreen.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "display/DisplayManager.h"
+#include "display/FontRegistry.h"
 #include "tests/unit/TestSupport.h"
 
 namespace TestSupport {
 
-SoftwareScreen::SoftwareScreen(int w, int h) {
+namespace {
+
+void RemoveEveryLayer() {
+  DisplayManager* display = DisplayManager::GetInstance();
+  std::vector<std::string> names;
+  for (const auto& layer : display->RenderList()) names.push_back(layer->Get<std::string>("name"));
+  for (const std::string& name : names) display->RemoveLayer(name);
+}
+
+void RestoreFonts(const std::map<std::string, std::shared_ptr<Font>>& found) {
+  FontRegistry* fonts = FontRegistry::GetInstance();
+  const auto now = fonts->Fonts();
+  for (const auto& [key, font] : now) {
+    auto was = found.find(key);
+    if (was == found.end() || was->second != font) fonts->Remove(key);
+  }
+  for (const auto& [key, font] : found) fonts->Register(key, font);
+}
+
+}  // namespace
+
+SoftwareScreen::SoftwareScreen(int w, int h) : fontsFound(FontRegistry::GetInstance()->Fonts()) {
   InitMedia();
   surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA8888);
   renderer = SDL_CreateSoftwareRenderer(surface);
@@ -17,6 +40,8 @@ SoftwareScreen::SoftwareScreen(int w, int h) {
 }
 
 SoftwareScreen::~SoftwareScreen() {
+  RemoveEveryLayer();
+  RestoreFonts(fontsFound);
   if (DisplayManager::GetInstance()->GetRenderer() == renderer)
     DisplayManager::GetInstance()->SetRenderer(nullptr);
   SDL_DestroyRenderer(renderer);
