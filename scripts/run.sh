@@ -12,7 +12,7 @@ if [ -d /boot/assets ]; then
   exec build/normal/pinball-display
 fi
 cmake --build build/normal -j"$(nproc)" --target pinball-display PlayerStandIn
-demo=(python3 tests/e2e/demo.py --binary build/normal/pinball-display --build-dir build/normal)
+demo=(python3 scripts/demo.py --binary build/normal/pinball-display --build-dir build/normal)
 if [ "$(id -u)" -ne 0 ]; then
   # The sandbox needs root for its private mount namespace.
   exec sudo env DISPLAY="${DISPLAY:-}" XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}" "${demo[@]}"

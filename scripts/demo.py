@@ -3,7 +3,7 @@
 the generated assets, the simulated board playing a short series of watch hits, on the current
 display (or on Xvfb when there is none); a screenshot is saved at the end.
 
-    python3 tests/e2e/demo.py --binary build/pinball-display --build-dir build \
+    python3 scripts/demo.py --binary build/normal/pinball-display --build-dir build/normal \
         [--screenshot FILE]
 """
 
@@ -12,7 +12,8 @@ import os
 import sys
 import time
 
-import harness
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import harness  # noqa: E402
 
 # (seconds after the board link is up, watch name, checksum)
 SCRIPT = [
