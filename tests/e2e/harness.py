@@ -53,7 +53,8 @@ its children and removes the fixture at the end):
   (negative: killed by that signal); ``returncode``;
 * ``wait_stdout(pattern, timeout, start=0)`` / ``wait_stderr(...)``: waits for a line that
   matches the regular expression (``re.search``) at or after line index ``start`` and returns
-  the ``re.Match``; ``wait_stdout_count(pattern, count, timeout)``; ``stdout_lines()`` /
+  the ``re.Match``; ``wait_stdout_count(pattern, count, timeout, start=0)`` /
+  ``wait_stderr_count(...)``; ``stdout_lines()`` /
   ``stderr_lines()``; ``stdout_timed()`` (pairs of read time and line); ``stdout_index(pattern)``;
   ``stdout_bytes()`` (raw, for the auxiliary echo);
 * board: ``board`` is the ``SimBoard``: ``send(*commands)`` (simboard.py commands such as
@@ -767,18 +768,25 @@ class Sandbox:
     def wait_stderr(self, pattern, timeout=10, start=0):
         return self._wait(self.stderr, "stderr", pattern, timeout, start)
 
-    def wait_stdout_count(self, pattern, count, timeout=10):
-        """Waits until count stdout lines match; returns them."""
+    def _wait_count(self, stream, what, pattern, count, timeout, start):
         regex = re.compile(pattern)
         deadline = time.monotonic() + timeout
         while True:
-            got = [l for l in self.stdout_lines() if regex.search(l)]
+            got = [l for l in stream.snapshot()[start:] if regex.search(l)]
             if len(got) >= count:
                 return got
             if time.monotonic() > deadline:
-                raise ScenarioFailure("%d stdout lines matching %r expected, saw %d"
-                                      % (count, pattern, len(got)))
+                raise ScenarioFailure("%d %s lines matching %r expected, saw %d"
+                                      % (count, what, pattern, len(got)))
             time.sleep(0.02)
+
+    def wait_stdout_count(self, pattern, count, timeout=10, start=0):
+        """Waits until count stdout lines at or after index start match; returns them."""
+        return self._wait_count(self.stdout, "stdout", pattern, count, timeout, start)
+
+    def wait_stderr_count(self, pattern, count, timeout=10, start=0):
+        """Waits until count stderr lines at or after index start match; returns them."""
+        return self._wait_count(self.stderr, "stderr", pattern, count, timeout, start)
 
     def stdout_lines(self):
         return self.stdout.snapshot()

@@ -263,18 +263,6 @@ def scenario_all_forty_commands(ctx):
         check(box.wait_exit() == 0, "exit code 0 with clients still connected")
 
 
-def wait_stderr_counts(box, start, counts, timeout=10):
-    """The stderr lines after start, once each text is in at least its count of them (or at
-    the deadline)."""
-    deadline = time.monotonic() + timeout
-    while True:
-        new = box.stderr_lines()[start:]
-        done = all(len([l for l in new if text in l]) >= n for text, n in counts.items())
-        if done or time.monotonic() > deadline:
-            return new
-        time.sleep(0.02)
-
-
 def scenario_broadcasts_and_bad_lines(ctx):
     port = free_port()
     with started(ctx, port) as box:
@@ -288,9 +276,11 @@ def scenario_broadcasts_and_bad_lines(ctx):
         want = compact({"cmd": "echo", "n": 1, "text": "\u00e9"})
         check(a.read_until(want) == want, "the sender gets exactly the broadcast")
         check(b.read_until(want) == want, "the other client gets the same bytes")
-        # The lines reach stderr on their own pipe, maybe after the broadcast reached the clients.
-        new = wait_stderr_counts(box, errors, {"malformed": 3, "not a JSON object": 3,
-                                               "longer than": 1})
+        # The lines on standard error need not have arrived with the broadcast.
+        box.wait_stderr_count("malformed", 3, start=errors)
+        box.wait_stderr_count("not a JSON object", 3, start=errors)
+        box.wait_stderr_count("longer than", 1, start=errors)
+        new = box.stderr_lines()[errors:]
         check(len([l for l in new if "malformed" in l]) == 3, "three malformed lines: %r" % new)
         check(len([l for l in new if "not a JSON object" in l]) == 3,
               "three non-objects reported: %r" % new)
