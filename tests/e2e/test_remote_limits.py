@@ -7,9 +7,10 @@ import time
 
 import harness
 from harness import check, near
+import tron_fixtures
 from test_remote import Client, config, count_near, free_port, poll_screen
 
-GREY = harness.ALERT_IMAGES["Events/Zen/zen.png"]
+GREY = tron_fixtures.ALERT_IMAGES["Events/Zen/zen.png"]
 ZEN = "/boot/assets/Events/Zen/zen.png"
 FONT = "/boot/assets/russo_one.ttf"
 YELLOW = (255, 255, 0)

@@ -32,11 +32,6 @@ bool PrivateMounts() {
   return made;
 }
 
-// Gives the rule set's instance registration back, so nothing points at a game that is gone.
-struct Registration : BaseGame {
-  using BaseGame::SetInstance;
-};
-
 }  // namespace
 
 void RuleSetRig::SetUp() {
@@ -58,7 +53,8 @@ void RuleSetRig::SetUp() {
 void RuleSetRig::TearDown() {
   // Every player has ended, and written its record, before the next case clears them.
   player.EndAll();
-  Registration::SetInstance(nullptr);
+  // Nothing may point at a game that is gone.
+  BaseGame::SetInstance(nullptr);
   config.reset();
   if (bootMounted) umount2(kBoot, MNT_DETACH);
   bootMounted = false;

@@ -81,7 +81,7 @@ TEST_F(SoundRulesRig, SoundCommandsReachTheRuleSetAndStartPlayersOnTheTree) {
     Pass();
   }
   EXPECT_FALSE(game->videoPlaying);
-  kill(game->interjectedPid, SIGTERM);
+  kill(game->Players().InterjectedPid(), SIGTERM);
   FinishInterjected();
 }
 
@@ -91,7 +91,7 @@ TEST_F(SoundRulesRig, CleanUpLeavesTheProcessAsItFoundIt) {
   PlayFor(30);
   Sound(0x11, 0);
   ASSERT_TRUE(game->interjectedPlaying);
-  const pid_t playing = game->interjectedPid;
+  const pid_t playing = game->Players().InterjectedPid();
   DisplayConfig::GetInstance()->brightness = brightness - 1;
 
   TearDown();
@@ -107,7 +107,7 @@ TEST_F(SoundRulesRig, CleanUpLeavesTheProcessAsItFoundIt) {
 TEST_F(SoundRulesRig, FreshGivesANewMachine) {
   PlayFor(30);
   Sound(0x11, 0);
-  const pid_t earlier = game->interjectedPid;
+  const pid_t earlier = game->Players().InterjectedPid();
   Clock::Advance(500);
   Fresh();
   EXPECT_EQ(waitpid(earlier, nullptr, WNOHANG), -1);

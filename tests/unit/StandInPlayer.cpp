@@ -64,8 +64,32 @@ std::vector<StandInPlayer::Run> StandInPlayer::Runs() const {
     run.fds = line.at("fds").get<std::vector<int>>();
     runs.push_back(std::move(run));
   }
-  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.pid < b.pid; });
+  OrderByStart(runs);
   return runs;
+}
+
+// Process ids grow in start order but wrap at the system's limit; the runs of one test lie in
+// a short stretch of the id range, so the widest gap between neighbours is where it wrapped.
+void StandInPlayer::OrderByStart(std::vector<Run>& runs) {
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.pid < b.pid; });
+  if (runs.size() < 2) return;
+  const long range = PidLimit();
+  size_t first = 0;
+  long widest = range - runs.back().pid + runs.front().pid;
+  for (size_t i = 1; i < runs.size(); i++) {
+    const long gap = runs[i].pid - runs[i - 1].pid;
+    if (gap > widest) {
+      widest = gap;
+      first = i;
+    }
+  }
+  std::rotate(runs.begin(), runs.begin() + first, runs.end());
+}
+
+long StandInPlayer::PidLimit() {
+  long limit = 0;
+  std::ifstream("/proc/sys/kernel/pid_max") >> limit;
+  return limit > 0 ? limit : 32768;
 }
 
 std::vector<StandInPlayer::Run> StandInPlayer::WaitForRuns(size_t count) const {

@@ -33,7 +33,7 @@ class StandInPlayer {
   // Players started from now on play that many seconds (0: they end at once).
   void PlayFor(int seconds);
 
-  // The runs recorded so far, oldest (lowest pid) first.
+  // The runs recorded so far, in the order they were started.
   std::vector<Run> Runs() const;
   // The runs once at least count are recorded; what there is after a bounded wait.
   std::vector<Run> WaitForRuns(size_t count) const;
@@ -47,6 +47,9 @@ class StandInPlayer {
   void EndAll();
 
  private:
+  static void OrderByStart(std::vector<Run>& runs);
+  static long PidLimit();
+
   TempDir dir;
   std::string log;
   std::string previousPlayer;
