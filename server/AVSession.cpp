@@ -1,25 +1,37 @@
 #include "server/AVSession.h"
 
 #include <boost/asio/write.hpp>
-#include <cstdio>
 
 #include "server/CommandQueue.h"
 #include "server/SessionList.h"
+#include "server/StalledSessions.h"
 
 std::shared_ptr<AVSession> AVSession::Create(boost::asio::io_context& io, CommandQueue& commands,
-                                             SessionList& sessions) {
-  return std::make_shared<AVSession>(io, commands, sessions);
+                                             SessionList& sessions, StalledSessions& stalled) {
+  return std::make_shared<AVSession>(io, commands, sessions, stalled);
 }
 
-AVSession::AVSession(boost::asio::io_context& io, CommandQueue& commands, SessionList& sessions)
-    : socket(io), commands(commands), sessions(sessions) {}
+AVSession::AVSession(boost::asio::io_context& io, CommandQueue& commands, SessionList& sessions,
+                     StalledSessions& stalled)
+    : socket(io), commands(commands), sessions(sessions), stalled(stalled) {}
 
 AVSession::~AVSession() {
   boost::system::error_code ignored;
   socket.close(ignored);
 }
 
-void AVSession::Start() { Read(); }
+void AVSession::Start() {
+  boost::system::error_code error;
+  auto peer = socket.remote_endpoint(error);
+  std::string client = error ? std::string("?") : peer.address().to_string() + ":" +
+                                                       std::to_string(peer.port());
+  log = std::make_shared<RemoteLog>(client);
+  Read();
+}
+
+void AVSession::Resume() {
+  if (!closed) Consume();
+}
 
 void AVSession::Read() {
   auto self = shared_from_this();
@@ -36,11 +48,25 @@ void AVSession::HandleRead(const boost::system::error_code& error, size_t count)
     return;
   }
   framer.Append(chunk.data(), count);
-  while (auto line = framer.NextLine()) commands.PushLine(*line);
+  Consume();
+  log->Flush();
+}
+
+void AVSession::Consume() {
+  bool room = commands.Accepting();
+  while (room) {
+    auto line = framer.NextLine();
+    if (!line) break;
+    room = commands.PushLine(*line, log);
+  }
   if (framer.Overflowed()) {
-    fprintf(stderr, "Remote command line longer than %zu bytes: closing the connection\n",
-            kMaxLine);
+    log->Note("command line longer than " + std::to_string(kMaxLine) +
+              " bytes: closing the connection");
     Close();
+    return;
+  }
+  if (!room) {
+    stalled.Add(weak_from_this());
     return;
   }
   Read();
@@ -49,8 +75,7 @@ void AVSession::HandleRead(const boost::system::error_code& error, size_t count)
 void AVSession::Send(std::shared_ptr<const std::string> text) {
   if (closed) return;
   if (outgoingBytes + text->size() > kMaxOutgoing) {
-    fprintf(stderr, "Remote client fell %zu bytes behind: closing the connection\n",
-            outgoingBytes);
+    log->Note("fell " + std::to_string(outgoingBytes) + " bytes behind: closing the connection");
     Close();
     return;
   }
@@ -70,7 +95,7 @@ void AVSession::Write() {
 void AVSession::HandleWrite(const boost::system::error_code& error) {
   if (closed) return;
   if (error) {
-    fprintf(stderr, "Remote send failed: %s\n", error.message().c_str());
+    log->Note("send failed: " + error.message());
     Close();
     return;
   }

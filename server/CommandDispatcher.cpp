@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/Clock.h"
 #include "display/DisplayManager.h"
 #include "display/JsonFields.h"
 #include "server/CommandQueue.h"
@@ -68,32 +69,36 @@ const CommandRow kCommands[] = {
     {"invoke", Target::Layer, SceneCommands::Invoke},
 };
 
-void ReportFailure(const char* what) { fprintf(stderr, "Remote command failed: %s\n", what); }
+void ReportFailure(RemoteLog* log, const char* what) {
+  RemoteLog::Report(log, std::string("Remote command failed: ") + what);
+}
 }  // namespace
 
 CommandDispatcher::CommandDispatcher(BroadcastFn broadcast, const std::string& assetDir)
     : broadcast(std::move(broadcast)), assets(assetDir) {}
 
 void CommandDispatcher::ProcessCommands(CommandQueue& queue) {
-  for (size_t n = queue.Size(); n > 0; --n) {
+  const uint32_t start = Clock::Now();
+  for (size_t n = queue.Size(); n > 0 && !Clock::Reached(Clock::Now(), start + kBudgetMs); --n) {
     auto command = queue.Pop();
     if (!command) return;
+    RemoteLog* log = command->log.get();
     try {
-      if (!Execute(*command)) return;
+      if (!Execute(command->value, log)) return;
     } catch (const std::exception& e) {
-      ReportFailure(e.what());
+      ReportFailure(log, e.what());
     } catch (const char* e) {
-      ReportFailure(e);
+      ReportFailure(log, e);
     } catch (const std::string& e) {
-      ReportFailure(e.c_str());
+      ReportFailure(log, e.c_str());
     }
   }
 }
 
-bool CommandDispatcher::Execute(const json& command) {
+bool CommandDispatcher::Execute(const json& command, RemoteLog* log) {
   printf("%s\n", command.dump().c_str());
   if (!command.is_object()) {
-    fprintf(stderr, "Remote command skipped: not a JSON object\n");
+    RemoteLog::Report(log, "Remote command skipped: not a JSON object");
     return true;
   }
   if (!command.contains("cmd")) return true;
@@ -102,7 +107,7 @@ bool CommandDispatcher::Execute(const json& command) {
                           [&](const CommandRow& r) { return name == r.name; });
   if (row == std::end(kCommands)) return true;
 
-  RemoteCommand c(command, *this);
+  RemoteCommand c(command, *this, log);
   if (c.Has("layer")) c.layer = DisplayManager::GetInstance()->GetLayer(c.String("layer"));
   if (row->target != Target::None && !c.layer) return true;
   if (row->target == Target::Object) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 namespace {
+using json = nlohmann::json;
+
 // Deepest bracket nesting outside strings.
 int Nesting(const std::string& line) {
   int depth = 0, deepest = 0;
@@ -25,46 +27,102 @@ int Nesting(const std::string& line) {
   }
   return deepest;
 }
+
+// Heap bytes of one allocation of n bytes, with the allocator's own share.
+constexpr size_t Heap(size_t n) { return n + 2 * sizeof(void*); }
+
+size_t StringHeap(const std::string& s) {
+  // Short strings live inside the string object.
+  return s.capacity() > 15 ? Heap(s.capacity() + 1) : 0;
+}
+
+// Heap bytes a value owns beyond its own slot.
+size_t Owned(const json& value) {
+  switch (value.type()) {
+    case json::value_t::string:
+      return Heap(sizeof(json::string_t)) + StringHeap(value.get_ref<const json::string_t&>());
+    case json::value_t::binary:
+      return Heap(sizeof(json::binary_t)) +
+             Heap(value.get_ref<const json::binary_t&>().capacity());
+    case json::value_t::array: {
+      const auto& array = value.get_ref<const json::array_t&>();
+      size_t n = Heap(sizeof array) + Heap(array.capacity() * sizeof(json));
+      for (const auto& element : array) n += Owned(element);
+      return n;
+    }
+    case json::value_t::object: {
+      // A tree node: three links and a colour, then the key and the value.
+      constexpr size_t kNode = 4 * sizeof(void*) + sizeof(json::object_t::value_type);
+      const auto& object = value.get_ref<const json::object_t&>();
+      size_t n = Heap(sizeof object);
+      for (const auto& [key, member] : object) n += Heap(kNode) + StringHeap(key) + Owned(member);
+      return n;
+    }
+    default:
+      return 0;
+  }
+}
 }  // namespace
 
-void CommandQueue::PushLine(const std::string& line) {
+bool CommandQueue::PushLine(const std::string& line, const std::shared_ptr<RemoteLog>& log) {
   if (Nesting(line) > kMaxNesting) {
-    fprintf(stderr, "Dropped remote command nested deeper than %d\n", kMaxNesting);
-    return;
+    RemoteLog::Report(log.get(), "Dropped remote command nested deeper than " +
+                                     std::to_string(kMaxNesting));
+    return Accepting();
   }
-  nlohmann::json command;
+  json command;
   try {
-    command = nlohmann::json::parse(line);
-  } catch (const nlohmann::json::exception& e) {
-    fprintf(stderr, "Dropped malformed remote command: %s\n", e.what());
-    return;
+    command = json::parse(line);
+  } catch (const json::exception& e) {
+    RemoteLog::Report(log.get(), std::string("Dropped malformed remote command: ") + e.what());
+    return Accepting();
   }
-  Push(std::move(command));
+  return Push(std::move(command), log);
 }
 
-void CommandQueue::Push(nlohmann::json command) {
+bool CommandQueue::Push(json command, std::shared_ptr<RemoteLog> log) {
+  size_t size = sizeof(QueuedCommand) + Owned(command);
+  std::lock_guard<std::mutex> guard(lock);
+  commands.push_back({std::move(command), std::move(log), size});
+  bytes += size;
+  if (commands.size() > kMaxCommands || bytes > kMaxBytes) full = true;
+  return !full;
+}
+
+std::optional<QueuedCommand> CommandQueue::Pop() {
+  std::optional<QueuedCommand> command;
+  std::function<void()> room;
   {
     std::lock_guard<std::mutex> guard(lock);
-    if (commands.size() < kMaxCommands) {
-      commands.push_back(std::move(command));
-      overflowing = false;
-      return;
+    if (commands.empty()) return std::nullopt;
+    command = std::move(commands.front());
+    commands.pop_front();
+    bytes -= command->bytes;
+    if (full && commands.size() < kMaxCommands / 2 && bytes < kMaxBytes / 2) {
+      full = false;
+      room = onRoom;
     }
-    if (overflowing) return;
-    overflowing = true;
   }
-  fprintf(stderr, "Remote command queue full at %zu: dropping commands\n", kMaxCommands);
-}
-
-std::optional<nlohmann::json> CommandQueue::Pop() {
-  std::lock_guard<std::mutex> guard(lock);
-  if (commands.empty()) return std::nullopt;
-  nlohmann::json command = std::move(commands.front());
-  commands.pop_front();
+  if (room) room();
   return command;
 }
 
 size_t CommandQueue::Size() const {
   std::lock_guard<std::mutex> guard(lock);
   return commands.size();
+}
+
+size_t CommandQueue::Bytes() const {
+  std::lock_guard<std::mutex> guard(lock);
+  return bytes;
+}
+
+bool CommandQueue::Accepting() const {
+  std::lock_guard<std::mutex> guard(lock);
+  return !full;
+}
+
+void CommandQueue::OnRoom(std::function<void()> callback) {
+  std::lock_guard<std::mutex> guard(lock);
+  onRoom = std::move(callback);
 }

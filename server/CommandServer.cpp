@@ -43,6 +43,7 @@ CommandServer::CommandServer(const boost::asio::ip::tcp::endpoint& endpoint)
   acceptor.bind(endpoint);
   acceptor.listen(kBacklog);
   port = acceptor.local_endpoint().port();
+  commands.OnRoom([this] { boost::asio::post(io, [this] { stalled.Resume(commands); }); });
   StartAccept();
 }
 
@@ -54,7 +55,7 @@ void CommandServer::Stop() {
 }
 
 void CommandServer::StartAccept() {
-  auto session = AVSession::Create(io, commands, sessions);
+  auto session = AVSession::Create(io, commands, sessions, stalled);
   acceptor.async_accept(session->Socket(),
                         [this, session](const boost::system::error_code& error) {
                           HandleAccept(session, error);
@@ -74,11 +75,28 @@ void CommandServer::HandleAccept(std::shared_ptr<AVSession> session,
     });
     return;
   }
-  printf("Connected!\n");
   CloseOnExec(session->Socket());
-  sessions.Add(session);
-  session->Start();
+  if (sessions.Size() >= kMaxSessions) {
+    Refuse(*session);
+  } else {
+    refusing = false;
+    printf("Connected!\n");
+    boost::system::error_code ignored;
+    // Broadcasts are small and often come several to a pass.
+    session->Socket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+    session->Start();
+    sessions.Add(session);
+  }
   StartAccept();
+}
+
+void CommandServer::Refuse(AVSession& session) {
+  if (!refusing)
+    fprintf(stderr, "Remote connection refused: %zu clients are connected already\n",
+            kMaxSessions);
+  refusing = true;
+  boost::system::error_code ignored;
+  session.Socket().close(ignored);
 }
 
 void CommandServer::Broadcast(const nlohmann::json& value) {

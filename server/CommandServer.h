@@ -12,6 +12,7 @@
 #include "server/CommandDispatcher.h"
 #include "server/CommandQueue.h"
 #include "server/SessionList.h"
+#include "server/StalledSessions.h"
 
 class AVSession;
 
@@ -19,6 +20,9 @@ class AVSession;
 // lines and broadcasts to all of them.
 class CommandServer {
  public:
+  // Connections beyond this are closed as soon as they are accepted.
+  static constexpr size_t kMaxSessions = 256;
+
   // Listens on address:port and starts the network thread; prints one line on stderr and
   // returns null when the server cannot be made.
   static std::unique_ptr<CommandServer> Start(const std::string& address, uint16_t port);
@@ -32,7 +36,8 @@ class CommandServer {
   // Stops the network loop and joins its thread.
   void Stop();
 
-  // Runs the commands queued so far; called once per pass on the run loop's thread.
+  // Runs the commands queued so far, for at most a few milliseconds; called once per pass on the
+  // run loop's thread.
   void ProcessCommands() { dispatcher.ProcessCommands(commands); }
 
   // Hands the value's compact text to the network thread for every client; throws the JSON
@@ -46,12 +51,16 @@ class CommandServer {
  private:
   void StartAccept();
   void HandleAccept(std::shared_ptr<AVSession> session, const boost::system::error_code& error);
+  // Closes a connection over the limit; one line per run of refusals.
+  void Refuse(AVSession& session);
 
   boost::asio::io_context io;
   boost::asio::ip::tcp::acceptor acceptor;
   boost::asio::steady_timer retry;
   uint16_t port = 0;
   SessionList sessions;
+  StalledSessions stalled;
+  bool refusing = false;
   CommandQueue commands;
   CommandDispatcher dispatcher;
   std::thread network;

@@ -52,6 +52,10 @@ void RemoteCommand::AddToLayer(std::shared_ptr<GameObject> created) const {
   }
 }
 
+void RemoteCommand::Skip(const std::string& why) const {
+  RemoteLog::Report(log, "Remote command skipped: " + why);
+}
+
 void RemoteCommand::PrintAgain() const { printf("%s\n", json.dump().c_str()); }
 
 void RemoteCommand::Broadcast(const nlohmann::json& value) const { dispatcher.Broadcast(value); }

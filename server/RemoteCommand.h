@@ -9,6 +9,7 @@
 
 #include "display/GameObject.h"
 #include "display/Layer.h"
+#include "server/RemoteLog.h"
 
 class CommandDispatcher;
 
@@ -17,8 +18,9 @@ class CommandDispatcher;
 // range-checked before conversion, and booleans count as 0 and 1.
 class RemoteCommand {
  public:
-  RemoteCommand(const nlohmann::json& json, const CommandDispatcher& dispatcher)
-      : json(json), dispatcher(dispatcher) {}
+  RemoteCommand(const nlohmann::json& json, const CommandDispatcher& dispatcher,
+                RemoteLog* log = nullptr)
+      : json(json), log(log), dispatcher(dispatcher) {}
 
   std::string String(const char* key) const;
   bool Bool(const char* key) const;
@@ -38,10 +40,11 @@ class RemoteCommand {
   T* As(const char* kind) const {
     T* target = dynamic_cast<T*>(object.get());
     if (!target)
-      fprintf(stderr, "Remote command skipped: %s is not a %s\n",
-              object->TryGet<std::string>("name").value_or("?").c_str(), kind);
+      Skip(object->TryGet<std::string>("name").value_or("?") + " is not a " + kind);
     return target;
   }
+  // One line, through the sending client's log, for a command that does nothing.
+  void Skip(const std::string& why) const;
 
   // Onto the target layer; a name already used there destroys the new object and throws.
   void AddToLayer(std::shared_ptr<GameObject> created) const;
@@ -49,6 +52,7 @@ class RemoteCommand {
   void Broadcast(const nlohmann::json& value) const;
 
   const nlohmann::json& json;
+  RemoteLog* const log;
   std::shared_ptr<Layer> layer;
   std::shared_ptr<GameObject> object;
   // Set by a command that ends the dispatcher call; the rest waits for the next one.

@@ -78,7 +78,7 @@ void SetProperty(RemoteCommand& c) {
   const nlohmann::json& value = c.Any("value");
   // The layer finds objects under the name they were added with.
   if (property == "name") {
-    fprintf(stderr, "Remote command skipped: the \"name\" property cannot be changed\n");
+    c.Skip("the \"name\" property cannot be changed");
     return;
   }
   if (auto target = MemberObject(c, "name")) target->Set(property, value);

@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (auto line = framer.NextLine()) queue.PushLine(*line);
   if (framer.Overflowed()) __builtin_trap();
   // A createTextObject without "font" ends a call; later calls run the rest.
-  for (size_t calls = 0; queue.Size() > 0 && calls <= CommandQueue::kMaxCommands; ++calls) {
+  const size_t queued = queue.Size();
+  for (size_t calls = 0; queue.Size() > 0 && calls <= queued; ++calls) {
     dispatcher->ProcessCommands(queue);
     Clock::Advance(20);
     display->Update(Clock::Now(), false);

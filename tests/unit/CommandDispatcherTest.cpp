@@ -341,3 +341,38 @@ TEST_F(CommandDispatcherTest, RunsOnlyWhatWasQueuedWhenCalled) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(queue.Size(), 2u);
 }
+
+// Each echo takes `cost` ms on the program's clock. A call starts no command once it has run for
+// the budget; the next call goes on with the rest, in order, and a call always runs one.
+TEST_F(CommandDispatcherTest, CallStopsStartingCommandsOnceItsBudgetIsSpent) {
+  struct {
+    uint32_t cost;
+    std::vector<size_t> perCall;
+  } cases[] = {
+      {0, {7}},
+      {1, {7}},
+      {2, {4, 3}},
+      {3, {3, 3, 1}},
+      {CommandDispatcher::kBudgetMs, {1, 1, 1, 1, 1, 1, 1}},
+      {100, {1, 1, 1, 1, 1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> ran;
+    CommandDispatcher slow{[&](const json& v) {
+                             ran.push_back(v["n"]);
+                             Clock::Advance(c.cost);
+                           },
+                           assets.Path()};
+    for (int n = 0; n < 7; ++n) queue.PushLine(R"({"cmd":"echo","n":)" + std::to_string(n) + "}");
+    std::vector<size_t> perCall;
+    testing::internal::CaptureStdout();
+    while (queue.Size() > 0 && perCall.size() < 10) {
+      size_t before = ran.size();
+      slow.ProcessCommands(queue);
+      perCall.push_back(ran.size() - before);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(perCall, c.perCall) << "cost " << c.cost;
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4, 5, 6})) << "cost " << c.cost;
+  }
+}

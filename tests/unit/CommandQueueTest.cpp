@@ -3,7 +3,39 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
+
+// Counts the bytes the program holds through operator new, so a test can compare what the queue
+// counts with what it really holds.
+namespace {
+std::atomic<long long> liveBytes{0};
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* Allocate(size_t n) {
+  auto* p = static_cast<char*>(std::malloc(n + kHeader));
+  if (!p) throw std::bad_alloc();
+  *reinterpret_cast<size_t*>(p) = n;
+  liveBytes += static_cast<long long>(n);
+  return p + kHeader;
+}
+
+void Release(void* p) {
+  if (!p) return;
+  char* block = static_cast<char*>(p) - kHeader;
+  liveBytes -= static_cast<long long>(*reinterpret_cast<size_t*>(block));
+  std::free(block);
+}
+}  // namespace
+
+void* operator new(size_t n) { return Allocate(n); }
+void* operator new[](size_t n) { return Allocate(n); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, size_t) noexcept { Release(p); }
+void operator delete[](void* p, size_t) noexcept { Release(p); }
 
 TEST(CommandQueue, QueuesValidLinesAndDropsTheRest) {
   struct {
@@ -43,27 +75,91 @@ TEST(CommandQueue, KeepsArrivalOrder) {
   for (int i = 0; i < 100; ++i) {
     auto v = queue.Pop();
     ASSERT_TRUE(v);
-    EXPECT_EQ((*v)["n"], i);
+    EXPECT_EQ(v->value["n"], i);
   }
   EXPECT_FALSE(queue.Pop());
 }
 
-TEST(CommandQueue, OverflowDropsWithOneLinePerEpisode) {
-  CommandQueue queue;
-  testing::internal::CaptureStderr();
-  for (size_t i = 0; i < CommandQueue::kMaxCommands + 50; ++i) queue.Push(nlohmann::json(i));
-  std::string first = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(queue.Size(), CommandQueue::kMaxCommands);
-  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1);
+// Fills the queue with copies of one value until it stops accepting, then drains it; nothing is
+// dropped, the order holds, and the room callback comes once, when both counts are below half.
+TEST(CommandQueue, FullQueueKeepsEverythingAndCallsBackBelowHalf) {
+  struct {
+    const char* what;
+    nlohmann::json value;
+  } cases[] = {
+      {"many small commands", {{"cmd", "echo"}}},
+      {"few large commands", std::string(512 * 1024, 'x')},
+  };
+  for (const auto& c : cases) {
+    CommandQueue queue;
+    int calls = 0;
+    queue.OnRoom([&] { ++calls; });
+    size_t pushed = 0;
+    bool accepting = true;
+    while (accepting) {
+      nlohmann::json v = c.value;
+      if (v.is_object()) v["n"] = pushed;
+      accepting = queue.Push(v);
+      ++pushed;
+      ASSERT_LE(pushed, CommandQueue::kMaxCommands + 1) << c.what;
+    }
+    EXPECT_FALSE(queue.Accepting()) << c.what;
+    EXPECT_EQ(queue.Size(), pushed) << c.what;
+    // Full on one count or the other, by no more than the value that crossed it.
+    const size_t each = queue.Bytes() / pushed;
+    EXPECT_TRUE(pushed == CommandQueue::kMaxCommands + 1 ||
+                (queue.Bytes() > CommandQueue::kMaxBytes &&
+                 queue.Bytes() <= CommandQueue::kMaxBytes + each))
+        << c.what << ": " << pushed << " values, " << queue.Bytes() << " bytes";
+    // Pushing while full still keeps the value.
+    EXPECT_FALSE(queue.Push(nlohmann::json("late")));
+    ++pushed;
 
-  // Room again ends the episode; the next overflow is reported again.
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(queue.Pop());
-  queue.Push(nlohmann::json("a"));
-  queue.Push(nlohmann::json("b"));
-  queue.Push(nlohmann::json("c"));
-  std::string second = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 1);
-  EXPECT_EQ(queue.Size(), CommandQueue::kMaxCommands);
-  EXPECT_EQ(*queue.Pop(), nlohmann::json(1));
+    size_t popped = 0;
+    while (auto v = queue.Pop()) {
+      ++popped;
+      const bool belowHalf = queue.Size() < CommandQueue::kMaxCommands / 2 &&
+                             queue.Bytes() < CommandQueue::kMaxBytes / 2;
+      if (v->value.is_object()) {
+        EXPECT_EQ(v->value["n"], popped - 1) << c.what;
+      }
+      EXPECT_EQ(calls, belowHalf ? 1 : 0) << c.what << " after " << popped;
+      EXPECT_EQ(queue.Accepting(), belowHalf) << c.what << " after " << popped;
+    }
+    EXPECT_EQ(popped, pushed) << c.what;
+    EXPECT_EQ(queue.Bytes(), 0u) << c.what;
+  }
+}
+
+// The bytes counted against the bound are at least what the parsed values hold, however the
+// line is shaped, and not wildly more.
+TEST(CommandQueue, CountsWhatTheParsedValuesHold) {
+  auto repeat = [](const std::string& part, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += (i ? "," : "") + part;
+    return out;
+  };
+  const std::string cases[] = {
+      "\"" + std::string(300000, 'x') + "\"",
+      "[" + repeat("0", 100000) + "]",
+      "[" + repeat("{}", 50000) + "]",
+      "[" + repeat("[]", 50000) + "]",
+      "[" + repeat("\"a string longer than fifteen\"", 10000) + "]",
+      "{" + repeat("\"k\":1", 1) + "," + [&] {
+        std::string members;
+        for (int i = 0; i < 20000; ++i)
+          members += (i ? ",\"" : "\"") + std::string("key number ") + std::to_string(i) + "\":[1]";
+        return members;
+      }() + "}",
+      R"({"cmd":"setProperty","layer":"bootscene","name":"r1","property":"x","value":5})",
+  };
+  for (const auto& line : cases) {
+    CommandQueue queue;
+    long long before = liveBytes;
+    queue.PushLine(line);
+    long long held = liveBytes - before;
+    ASSERT_EQ(queue.Size(), 1u) << line.substr(0, 40);
+    EXPECT_GE(static_cast<long long>(queue.Bytes()), held) << line.substr(0, 40);
+    EXPECT_LE(static_cast<long long>(queue.Bytes()), 2 * held + 1024) << line.substr(0, 40);
+  }
 }

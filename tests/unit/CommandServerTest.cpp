@@ -3,23 +3,29 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/Clock.h"
 #include "server/AVSession.h"
+#include "server/RemoteLog.h"
 
 namespace {
 // Bounded wait for the network thread.
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 5000; ++i) {
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+  for (int i = 0; i < ms; ++i) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -83,6 +89,23 @@ class Client {
   int fd = -1;
 };
 
+// The server's end of a client's connection, found among this process's descriptors.
+int ServerEnd(const Client& client) {
+  sockaddr_in mine{};
+  socklen_t len = sizeof mine;
+  getsockname(client.fd, reinterpret_cast<sockaddr*>(&mine), &len);
+  for (int fd = 3; fd < 4096; ++fd) {
+    sockaddr_in peer{};
+    len = sizeof peer;
+    if (fd == client.fd || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0)
+      continue;
+    if (peer.sin_family == AF_INET && peer.sin_port == mine.sin_port &&
+        peer.sin_addr.s_addr == mine.sin_addr.s_addr)
+      return fd;
+  }
+  return -1;
+}
+
 std::unique_ptr<CommandServer> StartServer() {
   auto server = CommandServer::Start("127.0.0.1", 0);
   if (!server) throw std::runtime_error("server did not start");
@@ -91,7 +114,7 @@ std::unique_ptr<CommandServer> StartServer() {
 
 std::vector<nlohmann::json> Drain(CommandQueue& queue) {
   std::vector<nlohmann::json> got;
-  while (auto v = queue.Pop()) got.push_back(*v);
+  while (auto v = queue.Pop()) got.push_back(v->value);
   return got;
 }
 }  // namespace
@@ -115,7 +138,7 @@ TEST(CommandServer, BareNewlineLineWaitsForTheNextCrlf) {
   Client probe(server->Port());
   ASSERT_TRUE(probe.Send("{\"n\":0}\r\n"));
   ASSERT_TRUE(WaitFor([&] { return server->Commands().Size() == 1; }));
-  EXPECT_EQ((*server->Commands().Pop())["n"], 0);
+  EXPECT_EQ(server->Commands().Pop()->value["n"], 0);
   ASSERT_TRUE(c.Send("{\"n\":2}\r\n"));
   ASSERT_TRUE(WaitFor([&] { return server->Commands().Size() == 2; }));
   auto got = Drain(server->Commands());
@@ -130,7 +153,7 @@ TEST(CommandServer, MalformedLineIsDroppedAndReadingGoesOn) {
   ASSERT_TRUE(c.Send("{\"cmd\":\r\n\r\n{\"cmd\":\"ok\"}\r\n"));
   ASSERT_TRUE(WaitFor([&] { return server->Commands().Size() == 1; }));
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ((*server->Commands().Pop())["cmd"], "ok");
+  EXPECT_EQ(server->Commands().Pop()->value["cmd"], "ok");
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
 }
 
@@ -180,7 +203,7 @@ TEST(CommandServer, LineOfExactlyTheLimitIsQueued) {
   std::string line = "\"" + std::string(AVSession::kMaxLine - 2, 'x') + "\"";
   ASSERT_TRUE(c.Send(line + "\r\n"));
   ASSERT_TRUE(WaitFor([&] { return server->Commands().Size() == 1; }));
-  EXPECT_EQ(server->Commands().Pop()->get<std::string>().size(), AVSession::kMaxLine - 2);
+  EXPECT_EQ(server->Commands().Pop()->value.get<std::string>().size(), AVSession::kMaxLine - 2);
 }
 
 TEST(CommandServer, LineOverTheLimitClosesEvenWithItsEnd) {
@@ -313,4 +336,237 @@ TEST(CommandServer, EchoAndKillClientsReachClientsThatStayConnected) {
   EXPECT_EQ(a.Read(want.size()), want);
   EXPECT_EQ(b.Read(want.size()), want);
   EXPECT_EQ(server->Sessions().Size(), 2u);
+}
+
+TEST(CommandServer, BroadcastsOfOnePassGoOutAtOnce) {
+  auto server = StartServer();
+  Client c(server->Port());
+  ASSERT_TRUE(WaitFor([&] { return server->Sessions().Size() == 1; }));
+  int fd = ServerEnd(c);
+  ASSERT_GE(fd, 0);
+  int noDelay = 0;
+  socklen_t len = sizeof noDelay;
+  ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &len), 0);
+  EXPECT_NE(noDelay, 0);
+
+  // Each round answers a client's line with two broadcasts, as a pass runs commands. Held
+  // back, the second would wait for the client's delayed acknowledgement of the first.
+  constexpr int kRounds = 50;
+  auto began = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRounds; ++i) {
+    ASSERT_TRUE(c.Send("{\"cmd\":\"echo\"}\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return server->Commands().Pop().has_value(); }));
+    server->Broadcast({{"n", i}});
+    server->Broadcast({{"m", i}});
+    const std::string want = nlohmann::json({{"n", i}}).dump() + nlohmann::json({{"m", i}}).dump();
+    ASSERT_EQ(c.Read(want.size()), want);
+  }
+  auto took = std::chrono::steady_clock::now() - began;
+  // Each held-back pair costs at least 40 ms; prompt ones a millisecond or two.
+  EXPECT_LT(took, std::chrono::milliseconds(20 * kRounds));
+}
+
+// Clients send far more than the queue and the kernel's buffers hold. Once the queue is full
+// the sessions stop reading (bytes wait unread at the server and the senders block), and each
+// drain below half lets them go on, until every line has come through in its client's order.
+TEST(CommandServer, FullQueueStopsReadingAndResumesWithNothingLost) {
+  struct {
+    const char* what;
+    size_t lineBytes;
+    int lines;
+    int clients;
+  } cases[] = {
+      {"short lines", 200, 100000, 1},
+      {"long lines", 512 * 1024, 48, 1},
+      {"two clients", 200, 60000, 2},
+  };
+  for (const auto& c : cases) {
+    auto server = StartServer();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int k = 0; k < c.clients; ++k) clients.push_back(std::make_unique<Client>(server->Port()));
+    ASSERT_TRUE(WaitFor([&] { return server->Sessions().Size() == clients.size(); }));
+    std::vector<int> ends;
+    for (auto& client : clients) ends.push_back(ServerEnd(*client));
+
+    std::vector<std::atomic<size_t>> sent(clients.size());
+    std::vector<std::thread> senders;
+    for (size_t k = 0; k < clients.size(); ++k) {
+      senders.emplace_back([&, k] {
+        std::string bytes;
+        for (int n = 0; n < c.lines; ++n) {
+          std::string line = "{\"c\":" + std::to_string(k) + ",\"n\":" + std::to_string(n) +
+                             ",\"p\":\"";
+          line += std::string(c.lineBytes - line.size() - 4, 'x') + "\"}\r\n";
+          bytes += line;
+        }
+        constexpr size_t kPiece = 256 * 1024;
+        for (size_t done = 0; done < bytes.size(); done += kPiece) {
+          if (!clients[k]->Send(bytes.substr(done, kPiece))) return;
+          sent[k] += std::min(kPiece, bytes.size() - done);
+        }
+      });
+    }
+
+    // On an early return too: closed sockets end the senders' blocking sends.
+    struct Joiner {
+      std::vector<std::unique_ptr<Client>>& clients;
+      std::vector<std::thread>& threads;
+      ~Joiner() {
+        for (auto& client : clients) shutdown(client->fd, SHUT_RDWR);
+        for (auto& t : threads) t.join();
+      }
+    } joiner{clients, senders};
+
+    // What the server has taken from the sockets: sent, less what still waits on either side.
+    auto taken = [&] {
+      size_t total = 0;
+      for (size_t k = 0; k < clients.size(); ++k) {
+        int unsent = 0, unread = 0;
+        ioctl(clients[k]->fd, SIOCOUTQ, &unsent);
+        ioctl(ends[k], FIONREAD, &unread);
+        total += sent[k] - std::min(sent[k].load(), static_cast<size_t>(unsent + unread));
+      }
+      return total;
+    };
+    auto stalled = [&] {
+      for (int end : ends) {
+        int unread = 0;
+        ioctl(end, FIONREAD, &unread);
+        if (unread == 0) return false;
+      }
+      return !server->Commands().Accepting();
+    };
+    const size_t perSession = 128 * 1024 + c.lineBytes;
+    ASSERT_TRUE(WaitFor([&] {
+      return stalled() &&
+             taken() <= server->Commands().Size() * c.lineBytes + clients.size() * perSession;
+    }, 20000)) << c.what << ": taken " << taken() << " with " << server->Commands().Size()
+               << " queued";
+    EXPECT_LE(server->Commands().Size(), CommandQueue::kMaxCommands + 1) << c.what;
+    EXPECT_LE(server->Commands().Bytes(), CommandQueue::kMaxBytes + c.lineBytes + 1024) << c.what;
+
+    std::vector<int> next(clients.size(), 0);
+    size_t got = 0, deepest = 0;
+    const size_t total = static_cast<size_t>(c.lines) * clients.size();
+    while (got < total) {
+      deepest = std::max(deepest, server->Commands().Size());
+      auto command = server->Commands().Pop();
+      if (!command) {
+        ASSERT_TRUE(WaitFor([&] { return server->Commands().Size() > 0; }, 20000))
+            << c.what << ": stuck after " << got;
+        continue;
+      }
+      size_t k = command->value["c"];
+      ASSERT_LT(k, clients.size());
+      ASSERT_EQ(command->value["n"], next[k]) << c.what;
+      ++next[k];
+      ++got;
+    }
+    EXPECT_LE(deepest, CommandQueue::kMaxCommands + 1) << c.what;
+    EXPECT_EQ(server->Commands().Size(), 0u) << c.what;
+  }
+}
+
+// Connections past the limit are closed at once, with one line for each run of them; a place
+// that comes free takes the next client, and the next run of refusals gets its line again.
+TEST(CommandServer, ConnectionsPastTheLimitAreClosedWithOneLineEachTime) {
+  auto server = StartServer();
+  std::vector<std::unique_ptr<Client>> clients;
+  for (size_t i = 0; i < CommandServer::kMaxSessions; ++i)
+    clients.push_back(std::make_unique<Client>(server->Port()));
+  ASSERT_TRUE(WaitFor([&] { return server->Sessions().Size() == CommandServer::kMaxSessions; }));
+  auto refused = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      Client extra(server->Port());
+      if (!extra.connected || !extra.ReadsEnd()) return false;
+    }
+    return true;
+  };
+  auto lines = [](const std::string& err) {
+    return std::count(err.begin(), err.end(), '\n');
+  };
+
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(refused(3));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(lines(err), 1) << err;
+  EXPECT_NE(err.find("refused"), std::string::npos) << err;
+  EXPECT_EQ(server->Sessions().Size(), CommandServer::kMaxSessions);
+
+  clients.front()->Close();
+  ASSERT_TRUE(WaitFor([&] { return server->Sessions().Size() == CommandServer::kMaxSessions - 1; }));
+  testing::internal::CaptureStderr();
+  Client late(server->Port());
+  ASSERT_TRUE(WaitFor([&] { return server->Sessions().Size() == CommandServer::kMaxSessions; }));
+  EXPECT_TRUE(refused(2));
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(lines(err), 1) << err;
+
+  // The clients that got in are served as before.
+  ASSERT_TRUE(late.Send("{\"cmd\":\"late\"}\r\n"));
+  ASSERT_TRUE(clients.back()->Send("{\"cmd\":\"last\"}\r\n"));
+  ASSERT_TRUE(WaitFor([&] { return server->Commands().Size() == 2; }));
+}
+
+// Per connection: the first lines of bad input are shown, the rest counted and summed up once
+// a minute (on the program's clock) and when the connection ends; reading goes on throughout.
+TEST(CommandServer, BadLinesAreShownUpToALimitThenCountedPerConnection) {
+  Clock::Set(50000);
+  auto server = StartServer();
+  Client a(server->Port()), b(server->Port());
+  ASSERT_TRUE(WaitFor([&] { return server->Sessions().Size() == 2; }));
+  auto garbage = [](int n) {
+    std::string bytes;
+    for (int i = 0; i < n; ++i) bytes += "garbage \x01\xff " + std::to_string(i) + "\r\n";
+    return bytes;
+  };
+  // A good line behind the garbage shows that everything before it has been read.
+  auto sendAndWait = [&](Client& client, const std::string& bytes, size_t queued = 0) {
+    size_t before = server->Commands().Size();
+    return client.Send(bytes + "{\"cmd\":\"good\"}\r\n") &&
+           WaitFor([&] { return server->Commands().Size() == before + queued + 1; });
+  };
+  auto count = [](const std::string& err, const std::string& what) {
+    int n = 0;
+    for (size_t at = err.find(what); at != std::string::npos; at = err.find(what, at + 1)) ++n;
+    return n;
+  };
+
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(sendAndWait(a, garbage(RemoteLog::kShown + 5)));
+  ASSERT_TRUE(sendAndWait(b, garbage(3)));
+  // Valid JSON that is no command counts against the same limit when it runs.
+  ASSERT_TRUE(sendAndWait(a, "1\r\n2\r\n", 2));
+  testing::internal::CaptureStdout();
+  server->ProcessCommands();
+  testing::internal::GetCapturedStdout();
+  Clock::Advance(RemoteLog::kSummaryPeriod - 1);
+  ASSERT_TRUE(sendAndWait(a, garbage(1)));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count(err, "malformed"), RemoteLog::kShown + 3) << err;
+  EXPECT_EQ(count(err, "more bad lines"), 0) << err;
+  EXPECT_EQ(err.find("\x01"), std::string::npos);
+  EXPECT_EQ(err.find("\xff"), std::string::npos);
+
+  testing::internal::CaptureStderr();
+  Clock::Advance(1);
+  ASSERT_TRUE(sendAndWait(a, garbage(1)));
+  Clock::Advance(RemoteLog::kSummaryPeriod);
+  ASSERT_TRUE(sendAndWait(b, garbage(1)));
+  err = testing::internal::GetCapturedStderr();
+  // 5 garbage lines, 2 non-commands and 2 more garbage lines held back from a.
+  EXPECT_NE(err.find("9 more bad lines"), std::string::npos) << err;
+  EXPECT_EQ(count(err, "more bad lines"), 1) << err;
+  EXPECT_EQ(count(err, "malformed"), 1) << err;
+
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(sendAndWait(a, garbage(4)));
+  while (server->Commands().Pop()) {
+  }
+  a.Close();
+  ASSERT_TRUE(WaitFor([&] { return server->Sessions().Size() == 1; }));
+  server->Stop();
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("4 more bad lines"), std::string::npos) << err;
+  Clock::UseSystem();
 }
