@@ -1,8 +1,12 @@
-// Remote commands per second through one connection and through 64 at once (setProperty on
-// 100 rectangles), while a paced pass loop like the program's drains the queue, updates and
-// draws a 1366 x 768 software screen; prints the pass period meanwhile.
+// Remote commands through one connection and through 64 at once (setProperty on 100
+// rectangles), sent as fast as the clients can, while a paced pass loop like the program's
+// drains the queue, updates and draws a 1366 x 768 software screen. Each round runs the load and
+// then, as its reference, the same loop with no client for as long; the render gaps of the two
+// give the round's ratio. Prints min / median / max over the rounds, and the memory the command
+// queue holds while one client sends 1 MiB lines flat out.
 #include <SDL.h>
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -19,6 +23,7 @@
 
 #include "core/Clock.h"
 #include "display/DisplayManager.h"
+#include "server/AVSession.h"
 #include "server/CommandServer.h"
 
 namespace {
@@ -26,12 +31,15 @@ using Steady = std::chrono::steady_clock;
 
 constexpr int kScreenW = 1366, kScreenH = 768;
 constexpr int kObjects = 100;
-constexpr int kCommands = 200000;
-// Lines in flight at once, over all connections, before each waits for its echo; under the
-// queue's cap, so nothing is dropped.
-constexpr int kInFlight = 8000;
+constexpr int kCommands = 100000;
+constexpr int kRounds = 5;
 constexpr int kGoal = 20000;
+constexpr double kLongestGapMs = 40;
 constexpr uint32_t kFramePeriod = 33, kLongestPacedPass = 32, kPassSleep = 5;
+constexpr int kBigLines = 150;
+
+// Where the figures go: the program's own lines take standard output.
+FILE* report = stderr;
 
 double Seconds(Steady::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -74,40 +82,54 @@ class Connection {
   std::string seen;
 };
 
-// Sends `count` setProperty lines in batches, each closed by an echo barrier of its own tag.
-// With a rate (commands a second), the batches are spread to keep it.
-void Client(int id, int count, int batchSize, int rate, Connection* connection) {
+std::string SetProperty(int n) {
+  return "{\"cmd\":\"setProperty\",\"layer\":\"bootscene\",\"name\":\"r" +
+         std::to_string(n % kObjects) + "\",\"property\":\"x\",\"value\":" +
+         std::to_string(n % 1000) + "}\r\n";
+}
+
+std::string Echo(const std::string& tag) { return "{\"cmd\":\"echo\",\"tag\":\"" + tag + "\"}\r\n"; }
+
+// Sends `count` lines as fast as the server takes them, then an echo, and waits for it. With a
+// rate (commands a second), the lines go out in 100 slices a second instead.
+void Client(const std::string& tag, int count, int rate, Connection* connection) {
   Steady::time_point start = Steady::now();
-  int sent = 0;
-  for (int batch = 0; sent < count; ++batch) {
+  const int slice = rate > 0 ? std::max(1, rate / 100) : 1000;
+  for (int sent = 0; sent < count;) {
     if (rate > 0)
       std::this_thread::sleep_until(start + std::chrono::microseconds(1000000LL * sent / rate));
     std::string lines;
-    for (int i = 0; i < batchSize && sent < count; ++i, ++sent)
-      lines += "{\"cmd\":\"setProperty\",\"layer\":\"bootscene\",\"name\":\"r" +
-               std::to_string(sent % kObjects) + "\",\"property\":\"x\",\"value\":" +
-               std::to_string(sent % 1000) + "}\r\n";
-    std::string tag = "\"tag\":\"" + std::to_string(id) + "." + std::to_string(batch) + "\"";
-    lines += "{\"cmd\":\"echo\"," + tag + "}\r\n";
+    for (int i = 0; i < slice && sent < count; ++i, ++sent) lines += SetProperty(sent);
     connection->Send(lines);
-    connection->WaitFor(tag);
   }
+  connection->Send(Echo(tag));
+  connection->WaitFor("\"tag\":\"" + tag + "\"");
 }
 
 struct PassStats {
   int passes = 0, renders = 0;
   double longestPass = 0, totalPass = 0, longestRenderGap = 0;
+  size_t queueBytes = 0, queueLines = 0, heap = 0;
 };
 
-// The program's pass: remote commands, scene update, paced render, 5 ms sleep.
-PassStats RunPasses(CommandServer& server, const std::atomic<bool>& done) {
+size_t HeapInUse() {
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// The program's pass: remote commands, scene update, paced render, 5 ms sleep. Runs until `done`
+// or, with a length, for that long.
+PassStats RunPasses(CommandServer& server, const std::atomic<bool>& done, double seconds = 0) {
   PassStats stats;
   DisplayManager* display = DisplayManager::GetInstance();
   uint32_t nextRender = Clock::Now();
-  Steady::time_point lastRender = Steady::now();
-  while (!done) {
+  Steady::time_point began = Steady::now(), lastRender = began;
+  while (seconds > 0 ? Seconds(Steady::now() - began) < seconds : !done) {
     Steady::time_point start = Steady::now();
     uint32_t tick = Clock::Now();
+    stats.queueBytes = std::max(stats.queueBytes, server.Commands().Bytes());
+    stats.queueLines = std::max(stats.queueLines, server.Commands().Size());
+    stats.heap = std::max(stats.heap, HeapInUse());
     server.ProcessCommands();
     display->Update(tick, false);
     if (Clock::Reached(tick, nextRender)) {
@@ -128,30 +150,89 @@ PassStats RunPasses(CommandServer& server, const std::atomic<bool>& done) {
   return stats;
 }
 
-void Measure(CommandServer& server, int connections, int rate) {
+struct Round {
+  double rate, gapMs, referenceGapMs, meanPassMs;
+};
+
+Round LoadedRound(CommandServer& server, int connections, int rate, int round) {
   std::vector<std::unique_ptr<Connection>> links;
   for (int i = 0; i < connections; ++i) links.push_back(std::make_unique<Connection>(server.Port()));
   std::atomic<bool> done{false};
   Steady::time_point start = Steady::now();
   std::vector<std::thread> clients;
   for (int i = 0; i < connections; ++i)
-    clients.emplace_back(Client, i, kCommands / connections,
-                         rate ? rate / 100 : kInFlight / connections - 1, rate / connections,
-                         links[i].get());
+    clients.emplace_back(Client, std::to_string(round) + "." + std::to_string(i),
+                         kCommands / connections, rate / connections, links[i].get());
   std::thread waiter([&] {
     for (auto& c : clients) c.join();
     done = true;
   });
-  PassStats stats = RunPasses(server, done);
+  PassStats loaded = RunPasses(server, done);
   waiter.join();
   double elapsed = Seconds(Steady::now() - start);
+  PassStats idle = RunPasses(server, done, elapsed);
   int sent = kCommands / connections * connections;
-  fprintf(stderr,
-          "%2d connection(s), %s: %d commands in %.2f s = %.0f commands/s; passes %d, mean %.1f ms, "
-          "longest %.1f ms; longest gap between renders %.1f ms\n",
-          connections, rate ? "paced" : "flat out", sent, elapsed, sent / elapsed, stats.passes,
-          1000 * stats.totalPass / stats.passes, 1000 * stats.longestPass,
-          1000 * stats.longestRenderGap);
+  return {sent / elapsed, 1000 * loaded.longestRenderGap, 1000 * idle.longestRenderGap,
+          1000 * loaded.totalPass / loaded.passes};
+}
+
+struct Spread {
+  double min, median, max;
+};
+
+template <typename F>
+Spread Over(const std::vector<Round>& rounds, F field) {
+  std::vector<double> v;
+  for (const Round& r : rounds) v.push_back(field(r));
+  std::sort(v.begin(), v.end());
+  return {v.front(), v[v.size() / 2], v.back()};
+}
+
+void Measure(CommandServer& server, int connections, int rate) {
+  std::vector<Round> rounds;
+  for (int r = 0; r < kRounds; ++r) rounds.push_back(LoadedRound(server, connections, rate, r));
+  Spread speed = Over(rounds, [](const Round& r) { return r.rate; });
+  Spread gap = Over(rounds, [](const Round& r) { return r.gapMs; });
+  Spread reference = Over(rounds, [](const Round& r) { return r.referenceGapMs; });
+  Spread ratio = Over(rounds, [](const Round& r) { return r.gapMs / r.referenceGapMs; });
+  Spread pass = Over(rounds, [](const Round& r) { return r.meanPassMs; });
+  fprintf(report, "%2d connection(s), %s, %d rounds (min / median / max):\n", connections,
+         rate ? "paced" : "flat out", kRounds);
+  fprintf(report, "  commands/s %.0f / %.0f / %.0f%s\n", speed.min, speed.median, speed.max,
+         rate || speed.min >= kGoal ? "" : "  BELOW GOAL");
+  fprintf(report, "  longest render gap %.1f / %.1f / %.1f ms%s; idle reference %.1f / %.1f / %.1f ms; "
+         "ratio %.2f / %.2f / %.2f\n",
+         gap.min, gap.median, gap.max, gap.max <= kLongestGapMs ? "" : "  OVER GOAL",
+         reference.min, reference.median, reference.max, ratio.min, ratio.median, ratio.max);
+  fprintf(report, "  mean pass %.1f / %.1f / %.1f ms\n", pass.min, pass.median, pass.max);
+  fflush(report);
+}
+
+// One client sends lines of just under the longest accepted length as fast as it can.
+void MeasureBigLines(CommandServer& server) {
+  const std::string padding(AVSession::kMaxLine - 64, 'x');
+  const std::string line = "{\"cmd\":\"setLevels\",\"pad\":\"" + padding + "\"}\r\n";
+  size_t before = HeapInUse();
+  Connection link(server.Port());
+  std::atomic<bool> done{false};
+  Steady::time_point start = Steady::now();
+  std::thread client([&] {
+    for (int i = 0; i < kBigLines; ++i) link.Send(line);
+    link.Send(Echo("big"));
+    link.WaitFor("\"tag\":\"big\"");
+    done = true;
+  });
+  PassStats stats = RunPasses(server, done);
+  client.join();
+  double elapsed = Seconds(Steady::now() - start);
+  constexpr double kMiB = 1024.0 * 1024.0;
+  fprintf(report, "%d lines of %.2f MiB flat out: %.1f lines/s; queue held at most %zu lines, %.1f MiB "
+         "counted (bound %.0f MiB plus one line); heap in use at most %.1f MiB above the start; "
+         "longest render gap %.1f ms\n",
+         kBigLines, line.size() / kMiB, kBigLines / elapsed, stats.queueLines,
+         stats.queueBytes / kMiB, CommandQueue::kMaxBytes / kMiB,
+         (std::max(stats.heap, before) - before) / kMiB, 1000 * stats.longestRenderGap);
+  fflush(report);
 }
 }  // namespace
 
@@ -159,7 +240,8 @@ int main() {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) < 0) return 1;
   // The dispatcher prints every command, as the program does to its log.
-  if (!freopen("/dev/null", "w", stdout)) return 1;
+  report = fdopen(dup(1), "w");
+  if (!report || !freopen("/dev/null", "w", stdout)) return 1;
   SDL_Surface* surface =
       SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, 32, SDL_PIXELFORMAT_RGBA8888);
   DisplayManager* display = DisplayManager::GetInstance();
@@ -176,7 +258,7 @@ int main() {
              "\"border\":2,\"borderColor\":[255,255,255,255]}\r\n";
   {
     Connection c(server->Port());
-    c.Send(setup + "{\"cmd\":\"echo\",\"tag\":\"setup\"}\r\n");
+    c.Send(setup + Echo("setup"));
     std::atomic<bool> done{false};
     std::thread t([&] {
       c.WaitFor("\"tag\":\"setup\"");
@@ -185,11 +267,12 @@ int main() {
     RunPasses(*server, done);
     t.join();
   }
-  fprintf(stderr, "Goal: %d commands/s over one connection, passes within %u ms\n", kGoal,
-          kFramePeriod);
+  fprintf(report, "Goal: %d commands/s over one connection, render gaps within %.0f ms\n", kGoal,
+         kLongestGapMs);
   Measure(*server, 1, 0);
   Measure(*server, 64, 0);
   Measure(*server, 1, kGoal);
+  MeasureBigLines(*server);
   server->Stop();
   return 0;
 }

@@ -1,10 +1,12 @@
 """The remote display server of the shipped binary, driven by real TCP clients: all 40
 commands in order (an "echo" after each one as a barrier), broadcasts to several clients,
-"killClients", malformed, oversize and non-object lines, a client that never reads, and a
-remote "reset" while the TRON rule set runs."""
+"killClients", malformed, oversize and non-object lines, a flood of garbage lines, more clients
+than the server takes, a client that never reads, and a remote "reset" while the TRON rule set
+runs."""
 
 import contextlib
 import json
+import re
 import socket
 import time
 
@@ -114,6 +116,22 @@ def compact(value):
     return json.dumps(value, separators=(",", ":"), sort_keys=True, ensure_ascii=False).encode()
 
 
+def wait_lines(read, test, what, timeout=10):
+    """Waits until test holds for the lines that read() gives; returns them. Output comes
+    through pipes read on other threads, so it may lag behind what a client has seen."""
+    deadline = time.monotonic() + timeout
+    while True:
+        lines = read()
+        if test(lines):
+            return lines
+        check(time.monotonic() < deadline, "%s: %r" % (what, lines[-20:]))
+        time.sleep(0.05)
+
+
+def count_in(lines, text):
+    return len([l for l in lines if text in l])
+
+
 def poll_screen(box, test, what, timeout=10):
     deadline = time.monotonic() + timeout
     while True:
@@ -198,7 +216,10 @@ def scenario_all_forty_commands(ctx):
         run(cmd="setText", name="txt", text="HHHHHHHH", **L)
         printed = compact({"cmd": "setText", "name": "txt", "text": "HHHHHHHH",
                            "layer": "remote"}).decode()
-        check(box.stdout_lines()[mark:].count(printed) == 2, "setText is printed twice")
+        wait_lines(lambda: box.stdout_lines()[mark:], lambda l: l.count(printed) >= 2,
+                   "setText is printed twice")
+        c.barrier()
+        check(box.stdout_lines()[mark:].count(printed) == 2, "setText is printed twice only")
         poll_screen(box, lambda i: count_near(i, (300, 600, 400, 660), YELLOW) > 20,
                     "the longer text reaches further right")
         run(cmd="setTextFont", name="txt", font="system48", **L)
@@ -236,13 +257,17 @@ def scenario_all_forty_commands(ctx):
         run(cmd="stopMusic")
         run(cmd="playVoice", name="s")
         run(cmd="setLevels")
-        refused = [l for l in box.stderr_lines() if "Refused file path" in l]
-        check(len(refused) == 3, "three paths outside the assets refused: %r" % refused)
+        wait_lines(box.stderr_lines, lambda l: count_in(l, "Refused file path") >= 3,
+                   "three paths outside the assets refused")
+        c.barrier()
+        check(count_in(box.stderr_lines(), "Refused file path") == 3,
+              "only three paths refused: %r" % box.stderr_lines()[-10:])
 
         mark = len(box.stdout_lines())
         run(cmd="removeLayer", layer="remote")
-        check(box.stdout_lines()[mark:].count(compact(
-            {"cmd": "removeLayer", "layer": "remote"}).decode()) == 2, "removeLayer printed twice")
+        printed = compact({"cmd": "removeLayer", "layer": "remote"}).decode()
+        wait_lines(lambda: box.stdout_lines()[mark:], lambda l: l.count(printed) >= 2,
+                   "removeLayer printed twice")
         poll_screen(box, lambda i: not near(i.pixel(600, 300), GREEN), "the layer is gone")
 
         other = Client(port)
@@ -288,6 +313,61 @@ def scenario_broadcasts_and_bad_lines(ctx):
         b.close()
         a.send(cmd="echo", n=2)
         a.read_until(compact({"cmd": "echo", "n": 2}))
+        got = reported(box.stderr_lines()[errors:])
+        check(got == expected, "no more than those reported: %r" % got)
+        check(box.proc.poll() is None, "the program still runs")
+
+
+def scenario_garbage_flood_is_logged_in_bounds(ctx):
+    port = free_port()
+    with started(ctx, port) as box:
+        flood, other = Client(port), Client(port)
+        box.wait_stdout_count("^Connected!$", 2)
+        names = {c: "Remote client 127.0.0.1:%d: " % c.sock.getsockname()[1]
+                 for c in (flood, other)}
+        prefix = names.get
+        lines = 20000
+        flood.send_raw(b"".join(b"garbage \x01 line %d\r\n" % i for i in range(lines)))
+        other.send_raw(b"not json either\r\n")
+        # Reading goes on: a command behind the garbage runs.
+        flood.barrier()
+        other.barrier()
+        wait_lines(box.stderr_lines, lambda l: count_in(l, prefix(flood)) >= 20,
+                   "the flood's first lines are shown")
+        wait_lines(box.stderr_lines, lambda l: count_in(l, prefix(other)) >= 1,
+                   "the other client's line is shown too")
+        flood.barrier()
+        shown = count_in(box.stderr_lines(), prefix(flood))
+        check(shown == 20, "%d lines of %d shown for the flooding client" % (shown, lines))
+        check(not any("\x01" in l for l in box.stderr_lines()), "no control bytes echoed")
+        # Its count comes when it leaves.
+        flood.close()
+        box.wait_stderr(r"^%s%d more bad lines not shown$" % (re.escape(prefix(flood)),
+                                                               lines - 20))
+        check(box.proc.poll() is None, "the program still runs")
+
+
+def scenario_clients_past_the_limit_are_refused(ctx):
+    port = free_port()
+    limit = 256
+    with started(ctx, port) as box:
+        clients = [Client(port) for _ in range(limit)]
+        box.wait_stdout_count("^Connected!$", limit)
+        errors = len(box.stderr_lines())
+        extra = [Client(port) for _ in range(3)]
+        for e in extra:
+            check(e.closed(), "a client past the limit is closed")
+        wait_lines(lambda: box.stderr_lines()[errors:], lambda l: count_in(l, "refused") >= 1,
+                   "the refusal is reported")
+        clients[0].close()
+        late = Client(port)
+        box.wait_stdout_count("^Connected!$", limit + 1)
+        late.barrier()
+        clients[-1].barrier()
+        refusals = count_in(box.stderr_lines()[errors:], "refused")
+        check(refusals == 1, "one line for the refused clients, got %d" % refusals)
+        for c in clients[1:] + [late] + extra:
+            c.close()
         check(box.proc.poll() is None, "the program still runs")
 
 
@@ -344,4 +424,6 @@ def scenario_remote_reset_while_tron_runs(ctx):
 
 if __name__ == "__main__":
     harness.main([scenario_all_forty_commands, scenario_broadcasts_and_bad_lines,
+                  scenario_garbage_flood_is_logged_in_bounds,
+                  scenario_clients_past_the_limit_are_refused,
                   scenario_client_that_never_reads, scenario_remote_reset_while_tron_runs])
