@@ -37,6 +37,7 @@ constexpr int kGoal = 20000;
 constexpr double kLongestGapMs = 40;
 constexpr uint32_t kFramePeriod = 33, kLongestPacedPass = 32, kPassSleep = 5;
 constexpr int kBigLines = 150;
+constexpr int kHeldMs = 2000;
 
 // Where the figures go: the program's own lines take standard output.
 FILE* report = stderr;
@@ -84,11 +85,13 @@ class Connection {
 
 std::string SetProperty(int n) {
   return "{\"cmd\":\"setProperty\",\"layer\":\"bootscene\",\"name\":\"r" +
-         std::to_string(n % kObjects) + "\",\"property\":\"x\",\"value\":" +
-         std::to_string(n % 1000) + "}\r\n";
+         std::to_string(n % kObjects) +
+         "\",\"property\":\"x\",\"value\":" + std::to_string(n % 1000) + "}\r\n";
 }
 
-std::string Echo(const std::string& tag) { return "{\"cmd\":\"echo\",\"tag\":\"" + tag + "\"}\r\n"; }
+std::string Echo(const std::string& tag) {
+  return "{\"cmd\":\"echo\",\"tag\":\"" + tag + "\"}\r\n";
+}
 
 // Sends `count` lines as fast as the server takes them, then an echo, and waits for it. With a
 // rate (commands a second), the lines go out in 100 slices a second instead.
@@ -118,8 +121,9 @@ size_t HeapInUse() {
 }
 
 // The program's pass: remote commands, scene update, paced render, 5 ms sleep. Runs until `done`
-// or, with a length, for that long.
-PassStats RunPasses(CommandServer& server, const std::atomic<bool>& done, double seconds = 0) {
+// or, with a length, for that long. Sampling the heap takes a few milliseconds of its own.
+PassStats RunPasses(CommandServer& server, const std::atomic<bool>& done, double seconds = 0,
+                    bool sampleMemory = false) {
   PassStats stats;
   DisplayManager* display = DisplayManager::GetInstance();
   uint32_t nextRender = Clock::Now();
@@ -127,9 +131,11 @@ PassStats RunPasses(CommandServer& server, const std::atomic<bool>& done, double
   while (seconds > 0 ? Seconds(Steady::now() - began) < seconds : !done) {
     Steady::time_point start = Steady::now();
     uint32_t tick = Clock::Now();
-    stats.queueBytes = std::max(stats.queueBytes, server.Commands().Bytes());
-    stats.queueLines = std::max(stats.queueLines, server.Commands().Size());
-    stats.heap = std::max(stats.heap, HeapInUse());
+    if (sampleMemory) {
+      stats.queueBytes = std::max(stats.queueBytes, server.Commands().Bytes());
+      stats.queueLines = std::max(stats.queueLines, server.Commands().Size());
+      stats.heap = std::max(stats.heap, HeapInUse());
+    }
     server.ProcessCommands();
     display->Update(tick, false);
     if (Clock::Reached(tick, nextRender)) {
@@ -156,7 +162,8 @@ struct Round {
 
 Round LoadedRound(CommandServer& server, int connections, int rate, int round) {
   std::vector<std::unique_ptr<Connection>> links;
-  for (int i = 0; i < connections; ++i) links.push_back(std::make_unique<Connection>(server.Port()));
+  for (int i = 0; i < connections; ++i)
+    links.push_back(std::make_unique<Connection>(server.Port()));
   std::atomic<bool> done{false};
   Steady::time_point start = Steady::now();
   std::vector<std::thread> clients;
@@ -197,18 +204,20 @@ void Measure(CommandServer& server, int connections, int rate) {
   Spread ratio = Over(rounds, [](const Round& r) { return r.gapMs / r.referenceGapMs; });
   Spread pass = Over(rounds, [](const Round& r) { return r.meanPassMs; });
   fprintf(report, "%2d connection(s), %s, %d rounds (min / median / max):\n", connections,
-         rate ? "paced" : "flat out", kRounds);
+          rate ? "paced" : "flat out", kRounds);
   fprintf(report, "  commands/s %.0f / %.0f / %.0f%s\n", speed.min, speed.median, speed.max,
-         rate || speed.min >= kGoal ? "" : "  BELOW GOAL");
-  fprintf(report, "  longest render gap %.1f / %.1f / %.1f ms%s; idle reference %.1f / %.1f / %.1f ms; "
-         "ratio %.2f / %.2f / %.2f\n",
-         gap.min, gap.median, gap.max, gap.max <= kLongestGapMs ? "" : "  OVER GOAL",
-         reference.min, reference.median, reference.max, ratio.min, ratio.median, ratio.max);
+          rate || speed.min >= kGoal ? "" : "  BELOW GOAL");
+  fprintf(report,
+          "  longest render gap %.1f / %.1f / %.1f ms%s; idle reference %.1f / %.1f / %.1f ms; "
+          "ratio %.2f / %.2f / %.2f\n",
+          gap.min, gap.median, gap.max, gap.max <= kLongestGapMs ? "" : "  OVER GOAL",
+          reference.min, reference.median, reference.max, ratio.min, ratio.median, ratio.max);
   fprintf(report, "  mean pass %.1f / %.1f / %.1f ms\n", pass.min, pass.median, pass.max);
   fflush(report);
 }
 
-// One client sends lines of just under the longest accepted length as fast as it can.
+// One client sends lines of just under the longest accepted length as fast as it can: first
+// while the loop is held (a long pass), then while it runs.
 void MeasureBigLines(CommandServer& server) {
   const std::string padding(AVSession::kMaxLine - 64, 'x');
   const std::string line = "{\"cmd\":\"setLevels\",\"pad\":\"" + padding + "\"}\r\n";
@@ -222,16 +231,24 @@ void MeasureBigLines(CommandServer& server) {
     link.WaitFor("\"tag\":\"big\"");
     done = true;
   });
-  PassStats stats = RunPasses(server, done);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
+  size_t heldLines = server.Commands().Size(), heldBytes = server.Commands().Bytes();
+  size_t heldHeap = HeapInUse();
+  PassStats stats = RunPasses(server, done, 0, true);
   client.join();
   double elapsed = Seconds(Steady::now() - start);
   constexpr double kMiB = 1024.0 * 1024.0;
-  fprintf(report, "%d lines of %.2f MiB flat out: %.1f lines/s; queue held at most %zu lines, %.1f MiB "
-         "counted (bound %.0f MiB plus one line); heap in use at most %.1f MiB above the start; "
-         "longest render gap %.1f ms\n",
-         kBigLines, line.size() / kMiB, kBigLines / elapsed, stats.queueLines,
-         stats.queueBytes / kMiB, CommandQueue::kMaxBytes / kMiB,
-         (std::max(stats.heap, before) - before) / kMiB, 1000 * stats.longestRenderGap);
+  auto above = [before](size_t heap) { return (std::max(heap, before) - before) / kMiB; };
+  fprintf(report,
+          "%d lines of %.2f MiB flat out (bound %.0f MiB plus one line):\n"
+          "  loop held for %d ms: queue %zu lines, %.1f MiB counted; heap %.1f MiB above the "
+          "start\n"
+          "  loop running: %.1f lines/s; queue at most %zu lines, %.1f MiB counted; heap at most "
+          "%.1f MiB above the start; longest pass %.1f ms, longest render gap %.1f ms\n",
+          kBigLines, line.size() / kMiB, CommandQueue::kMaxBytes / kMiB, kHeldMs, heldLines,
+          heldBytes / kMiB, above(heldHeap), kBigLines / elapsed, stats.queueLines,
+          stats.queueBytes / kMiB, above(stats.heap), 1000 * stats.longestPass,
+          1000 * stats.longestRenderGap);
   fflush(report);
 }
 }  // namespace
@@ -268,7 +285,7 @@ int main() {
     t.join();
   }
   fprintf(report, "Goal: %d commands/s over one connection, render gaps within %.0f ms\n", kGoal,
-         kLongestGapMs);
+          kLongestGapMs);
   Measure(*server, 1, 0);
   Measure(*server, 64, 0);
   Measure(*server, 1, kGoal);

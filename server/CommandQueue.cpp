@@ -41,9 +41,6 @@ size_t Owned(const json& value) {
   switch (value.type()) {
     case json::value_t::string:
       return Heap(sizeof(json::string_t)) + StringHeap(value.get_ref<const json::string_t&>());
-    case json::value_t::binary:
-      return Heap(sizeof(json::binary_t)) +
-             Heap(value.get_ref<const json::binary_t&>().capacity());
     case json::value_t::array: {
       const auto& array = value.get_ref<const json::array_t&>();
       size_t n = Heap(sizeof array) + Heap(array.capacity() * sizeof(json));
@@ -66,8 +63,8 @@ size_t Owned(const json& value) {
 
 bool CommandQueue::PushLine(const std::string& line, const std::shared_ptr<RemoteLog>& log) {
   if (Nesting(line) > kMaxNesting) {
-    RemoteLog::Report(log.get(), "Dropped remote command nested deeper than " +
-                                     std::to_string(kMaxNesting));
+    RemoteLog::Report(log.get(),
+                      "Dropped remote command nested deeper than " + std::to_string(kMaxNesting));
     return Accepting();
   }
   json command;

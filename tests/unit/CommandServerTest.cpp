@@ -494,7 +494,8 @@ TEST(CommandServer, ConnectionsPastTheLimitAreClosedWithOneLineEachTime) {
   EXPECT_EQ(server->Sessions().Size(), CommandServer::kMaxSessions);
 
   clients.front()->Close();
-  ASSERT_TRUE(WaitFor([&] { return server->Sessions().Size() == CommandServer::kMaxSessions - 1; }));
+  ASSERT_TRUE(
+      WaitFor([&] { return server->Sessions().Size() == CommandServer::kMaxSessions - 1; }));
   testing::internal::CaptureStderr();
   Client late(server->Port());
   ASSERT_TRUE(WaitFor([&] { return server->Sessions().Size() == CommandServer::kMaxSessions; }));
