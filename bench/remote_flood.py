@@ -9,7 +9,9 @@ length as the reference, and print min / median / max of the commands per second
 longest gap between two presents, and of its ratio to the idle stretch's. Then: 10 MB of short
 garbage lines from one client (the lines it puts on standard error and the time it takes), and
 the program's descriptors with 1,010 clients connected. The program's output goes to files, so
-no reader of ours can slow it down.
+no reader of ours can slow it down. With --in-flight N, the clients send in batches that each
+wait for an echo, at most N lines ahead over all of them (a server that drops lines past a
+queue limit needs that).
 
 Goal: at least 20,000 commands/s on one connection, no gap over 40 ms (33 ms plus one pass).
 
@@ -17,6 +19,7 @@ Goal: at least 20,000 commands/s on one connection, no gap over 40 ms (33 ms plu
 """
 
 import os
+import argparse
 import array
 import resource
 import shutil
@@ -144,15 +147,17 @@ def longest_gap_ms(times, start, end):
     return 1000 * max(gaps) if gaps else float("nan")
 
 
-def flood_round(program, port, clients, tag):
+def flood_round(program, port, clients, tag, in_flight):
     links = [Client(port) for _ in range(clients)]
     share = COMMANDS // clients
-    payloads = [b"".join(set_property(n) for n in range(share)) + echo("%s.%d" % (tag, i))
-                for i in range(clients)]
+    batch = max(1, in_flight // clients - 1) if in_flight else share
 
     def run(i):
-        links[i].sock.sendall(payloads[i])
-        links[i].wait_for("%s.%d" % (tag, i))
+        for b, first in enumerate(range(0, share, batch)):
+            lines = b"".join(set_property(n) for n in range(first, min(share, first + batch)))
+            name = "%s.%d.%d" % (tag, i, b)
+            links[i].sock.sendall(lines + echo(name))
+            links[i].wait_for(name)
 
     threads = [threading.Thread(target=run, args=(i,)) for i in range(clients)]
     began = time.monotonic()
@@ -174,7 +179,7 @@ def spread(values, form="%.1f"):
     return " / ".join(form % v for v in (min(values), statistics.median(values), max(values)))
 
 
-def measure_floods(program, port):
+def measure_floods(program, port, in_flight):
     setup = Client(port)
     for i in range(OBJECTS):
         setup.sock.sendall(
@@ -185,13 +190,14 @@ def measure_floods(program, port):
     setup.wait_for("setup")
     setup.close()
     for clients in (1, 64):
-        rounds = [flood_round(program, port, clients, "r%d.%d" % (clients, r))
+        rounds = [flood_round(program, port, clients, "r%d.%d" % (clients, r), in_flight)
                   for r in range(ROUNDS)]
         rates = [r[0] for r in rounds]
         gaps = [r[1] for r in rounds]
         idle = [r[2] for r in rounds]
         ratios = [r[1] / r[2] for r in rounds]
-        print("%2d client(s) flat out, %d rounds (min / median / max):" % (clients, ROUNDS))
+        how = "%d lines in flight" % in_flight if in_flight else "flat out"
+        print("%2d client(s), %s, %d rounds (min / median / max):" % (clients, how, ROUNDS))
         print("  commands/s %s%s" % (spread(rates, "%.0f"), "" if min(rates) >= GOAL_RATE else
                                      "  BELOW GOAL"))
         print("  longest gap between presents %s ms%s; idle reference %s ms; ratio %s"
@@ -238,7 +244,12 @@ def measure_descriptors(program, port):
 
 
 def main():
-    args = harness.parse_args()
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--in-flight", type=int, default=0,
+                        help="lines sent ahead of their echo over all clients (default: all)")
+    args = parser.parse_args()
     reason = harness.skip_reason()
     if reason:
         print("SKIPPED: " + reason)
@@ -253,7 +264,7 @@ def main():
         with ctx.sandbox(config=config, empty_folders=["Modes/Gameplay"]) as box:
             program = Program(box, probe, folder)
             try:
-                run_all(program, port)
+                run_all(program, port, args.in_flight)
             finally:
                 program.stop()
     finally:
@@ -262,10 +273,10 @@ def main():
     return 0
 
 
-def run_all(program, port):
+def run_all(program, port, in_flight):
     print("Goal: %d commands/s on one connection, no gap between presents over %.0f ms"
           % (GOAL_RATE, GOAL_GAP_MS))
-    measure_floods(program, port)
+    measure_floods(program, port, in_flight)
     measure_garbage(program, port)
     measure_descriptors(program, port)
 

@@ -14,7 +14,6 @@ class StalledSessions {
   // Lets the sessions go on in turn while the queue accepts; those that did not get their turn
   // stay first in line, and one that fills the queue again goes to the back.
   void Resume(const CommandQueue& queue);
-  size_t Size() const { return waiting.size(); }
 
  private:
   std::deque<std::weak_ptr<AVSession>> waiting;

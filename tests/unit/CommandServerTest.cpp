@@ -368,7 +368,8 @@ TEST(CommandServer, BroadcastsOfOnePassGoOutAtOnce) {
 
 // Clients send far more than the queue and the kernel's buffers hold. Once the queue is full
 // the sessions stop reading (bytes wait unread at the server and the senders block), and each
-// drain below half lets them go on, until every line has come through in its client's order.
+// drain below half lets them go on in turn, until every line has come through in its client's
+// order.
 TEST(CommandServer, FullQueueStopsReadingAndResumesWithNothingLost) {
   struct {
     const char* what;
@@ -446,6 +447,9 @@ TEST(CommandServer, FullQueueStopsReadingAndResumesWithNothingLost) {
     EXPECT_LE(server->Commands().Bytes(), CommandQueue::kMaxBytes + c.lineBytes + 1024) << c.what;
 
     std::vector<int> next(clients.size(), 0);
+    // How far the slowest client had come when the first one was through: stalled sessions
+    // take turns.
+    int behind = -1;
     size_t got = 0, deepest = 0;
     const size_t total = static_cast<size_t>(c.lines) * clients.size();
     while (got < total) {
@@ -461,7 +465,9 @@ TEST(CommandServer, FullQueueStopsReadingAndResumesWithNothingLost) {
       ASSERT_EQ(command->value["n"], next[k]) << c.what;
       ++next[k];
       ++got;
+      if (next[k] == c.lines && behind < 0) behind = *std::min_element(next.begin(), next.end());
     }
+    EXPECT_GE(behind, c.lines / 2) << c.what;
     EXPECT_LE(deepest, CommandQueue::kMaxCommands + 1) << c.what;
     EXPECT_EQ(server->Commands().Size(), 0u) << c.what;
   }
