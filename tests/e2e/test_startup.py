@@ -101,7 +101,7 @@ def scenario_bad_config_values_keep_defaults(ctx):
     with ctx.sandbox(config=config) as box:
         box.start_to_loop()
         box.wait_stdout("^Creating display at 12x600$", timeout=1)
-        check(len(box.stderr_lines()) >= 1, "the bad values are reported")
+        box.wait_stderr(r".", timeout=5)  # the bad values are reported
         box.key("Escape")
         check(box.wait_exit() == 0, "exit code 0")
 
