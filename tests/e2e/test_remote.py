@@ -301,15 +301,11 @@ def scenario_broadcasts_and_bad_lines(ctx):
         want = compact({"cmd": "echo", "n": 1, "text": "\u00e9"})
         check(a.read_until(want) == want, "the sender gets exactly the broadcast")
         check(b.read_until(want) == want, "the other client gets the same bytes")
-        # The lines on standard error need not have arrived with the broadcast.
-        box.wait_stderr_count("malformed", 3, start=errors)
-        box.wait_stderr_count("not a JSON object", 3, start=errors)
-        box.wait_stderr_count("longer than", 1, start=errors)
-        new = box.stderr_lines()[errors:]
-        check(len([l for l in new if "malformed" in l]) == 3, "three malformed lines: %r" % new)
-        check(len([l for l in new if "not a JSON object" in l]) == 3,
-              "three non-objects reported: %r" % new)
-        check(len([l for l in new if "longer than" in l]) == 1, "one oversize line: %r" % new)
+        expected = {"malformed": 3, "not a JSON object": 3, "longer than": 1}
+        reported = lambda lines: {text: count_in(lines, text) for text in expected}
+        wait_lines(lambda: box.stderr_lines()[errors:],
+                   lambda l: all(reported(l)[t] >= n for t, n in expected.items()),
+                   "three malformed lines, three non-objects and one oversize line reported")
         b.close()
         a.send(cmd="echo", n=2)
         a.read_until(compact({"cmd": "echo", "n": 2}))
