@@ -1,5 +1,25 @@
 #include "display/RectangleObject.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+namespace {
+// SDL's renderer takes rectangles through float and back to int, adding size to origin: beyond
+// 2^24 floats round, and past int's range the conversion back is undefined (ARM saturates where
+// x86 wraps, so a fill can land outside the target). Fills are cut to a span of +-2^23, far
+// larger than any screen, inside which that arithmetic is exact.
+constexpr int64_t kFillReach = int64_t{1} << 23;
+
+// The part of [at, at + size) inside the exact span as {start, length}; length 0 when none.
+std::pair<int, int> ExactSpan(int at, int size) {
+  int64_t from = std::max<int64_t>(at, -kFillReach);
+  int64_t to = std::min<int64_t>(int64_t{at} + size, kFillReach);
+  if (to <= from) return {0, 0};
+  return {static_cast<int>(from), static_cast<int>(to - from)};
+}
+}  // namespace
+
 RectangleObject::RectangleObject(const std::string& name, int x, int y, int w, int h,
                                  int renderOrder, bool active, SDL_Color colour, int border,
                                  SDL_Color borderColour)
@@ -45,5 +65,9 @@ void RectangleObject::Fill(SDL_Renderer* renderer, const SDL_Rect& rect,
                            const ColourKeys& keys) const {
   SDL_SetRenderDrawColor(renderer, Get<uint8_t>(keys.r), Get<uint8_t>(keys.g),
                          Get<uint8_t>(keys.b), Get<uint8_t>(keys.a));
-  SDL_RenderFillRect(renderer, &rect);
+  auto [x, w] = ExactSpan(rect.x, rect.w);
+  auto [y, h] = ExactSpan(rect.y, rect.h);
+  if (w == 0 || h == 0) return;
+  const SDL_Rect exact{x, y, w, h};
+  SDL_RenderFillRect(renderer, &exact);
 }

@@ -138,6 +138,34 @@ TEST_F(RectangleObjectTest, RectanglesReachingPastTheIntRangeDrawNothing) {
   }
 }
 
+// Inside int but far past the screen: what reaches the screen is filled.
+TEST_F(RectangleObjectTest, SizesFarPastTheScreenFillWhatIsOnIt) {
+  const struct {
+    const char* what;
+    int x, y, w, h, border;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"widest from 0", 0, 0, INT32_MAX, 50, 0, {{0, 10, kFill}, {150, 10, kFill}, {299, 10, kFill}}},
+      {"widest from left of the screen", -10, 0, INT32_MAX, 50, 0,
+       {{0, 10, kFill}, {299, 10, kFill}}},
+      {"far left, 50 on screen", -(1 << 30), 0, (1 << 30) + 50, 50, 0,
+       {{0, 10, kFill}, {49, 10, kFill}, {50, 10, kClear}}},
+      {"far up, 20 on screen", 0, -(1 << 30), 10, (1 << 30) + 20, 0,
+       {{5, 0, kFill}, {5, 19, kFill}, {5, 20, kClear}}},
+      {"far left with a border", -(1 << 30), 0, (1 << 30) + 50, 50, 5,
+       {{0, 10, kFill}, {44, 10, kFill}, {45, 10, kBorder}, {49, 10, kBorder}, {50, 10, kClear},
+        {20, 2, kBorder}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    layer->DeleteObjects();
+    layer->AddObject(std::make_shared<RectangleObject>("rect", c.x, c.y, c.w, c.h, 0, true, kFill,
+                                                       c.border, kBorder));
+    Pass();
+    ExpectProbes(c.probes);
+  }
+}
+
 TEST_F(RectangleObjectTest, TranslucentFillLetsTheBorderShowThrough) {
   layer->AddObject(std::make_shared<RectangleObject>("rect", 10, 10, 40, 40, 0, true,
                                                      SDL_Color{255, 0, 0, 128}, 4,
