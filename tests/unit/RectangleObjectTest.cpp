@@ -145,7 +145,8 @@ TEST_F(RectangleObjectTest, SizesFarPastTheScreenFillWhatIsOnIt) {
     int x, y, w, h, border;
     std::vector<Probe> probes;
   } cases[] = {
-      {"widest from 0", 0, 0, INT32_MAX, 50, 0, {{0, 10, kFill}, {150, 10, kFill}, {299, 10, kFill}}},
+      {"widest from 0", 0, 0, INT32_MAX, 50, 0,
+       {{0, 10, kFill}, {150, 10, kFill}, {299, 10, kFill}}},
       {"widest from left of the screen", -10, 0, INT32_MAX, 50, 0,
        {{0, 10, kFill}, {299, 10, kFill}}},
       {"far left, 50 on screen", -(1 << 30), 0, (1 << 30) + 50, 50, 0,
