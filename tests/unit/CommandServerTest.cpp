@@ -11,8 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <thread>
@@ -266,7 +268,10 @@ TEST(CommandServer, FailedAcceptIsRetried) {
     char buf[4096];
     ssize_t n = read(pipeFds[0], buf, sizeof buf);
     if (n > 0) printed.append(buf, static_cast<size_t>(n));
-    return printed.find("Error during accepting client connection") != std::string::npos;
+    // The report is three lines; the server thread may still be writing the last two.
+    size_t at = printed.find("Error during accepting client connection\n");
+    if (at == std::string::npos) return false;
+    return std::count(printed.begin() + static_cast<std::ptrdiff_t>(at), printed.end(), '\n') >= 3;
   });
   for (int fd : fillers) close(fd);
   setrlimit(RLIMIT_NOFILE, &old);
