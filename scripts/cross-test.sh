@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the program and its tests for the cabinet's ARM board and runs the unit tests under
+# qemu-user. Usage: bash scripts/cross-test.sh armhf|arm64
+# The build goes to build/ARCH; the sysroot comes from scripts/install-cross-deps.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+arch=${1:-}
+case $arch in
+  armhf|arm64) ;;
+  *) echo "usage: $0 armhf|arm64" >&2; exit 2 ;;
+esac
+jobs=${PD_JOBS:-$(nproc)}
+bash scripts/install-cross-deps.sh "$arch"
+sysroot=$(cd "${PD_SYSROOT:-build/sysroots/$arch}" && pwd)
+
+dir=build/$arch
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$arch.cmake" \
+  -DPD_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$dir" -j"$jobs"
+
+echo "Left out of the $arch run: the end-to-end scenarios (label e2e): they start the shipped" \
+  "binary as root in a private mount namespace under Xvfb, with helper programs of the target" \
+  "architecture, which qemu-user does not run"
+(cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900 -LE e2e)

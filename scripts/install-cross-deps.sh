@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Installs what building for the cabinet's ARM board needs: Debian's cross compiler and
+# qemu-user on this machine, and a Debian sysroot holding the target's -dev packages.
+# Usage: bash scripts/install-cross-deps.sh armhf|arm64
+#
+# The target's packages go into a sysroot folder of their own (PD_SYSROOT, default
+# build/sysroots/ARCH), not into this machine's package set: multiarch -dev packages must
+# match the installed native packages' versions exactly, so installing them would upgrade or
+# remove native packages whenever the archive is newer than this machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+arch=${1:-}
+case $arch in
+  armhf) triplet=arm-linux-gnueabihf; qemu=qemu-user-static ;;
+  arm64) triplet=aarch64-linux-gnu; qemu=qemu-user-static ;;
+  *) echo "usage: $0 armhf|arm64" >&2; exit 2 ;;
+esac
+sysroot=${PD_SYSROOT:-build/sysroots/$arch}
+
+host_packages=(cmake pkg-config "g++-$triplet" "$qemu" mmdebstrap)
+target_packages=(
+  libc6-dev libstdc++-12-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  nlohmann-json3-dev libtinyxml2-dev libboost-dev libboost-system-dev libgpiod-dev
+  libgtest-dev
+)
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+
+# Host tools. The plan is simulated first: this only adds packages, and stops rather than
+# upgrade, downgrade or remove any installed one (other builds may be using them).
+missing=()
+for p in "${host_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  $sudo apt-get update
+  plan=$(apt-get -s install --no-install-recommends "${missing[@]}")
+  # "Inst name [installed version] (new version ...)" replaces an installed package.
+  if grep -E '^Remv |^Inst [^ ]+ \[' <<<"$plan"; then
+    echo "Installing ${missing[*]} would change the installed packages above; install them by hand" >&2
+    exit 1
+  fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The sysroot: the target's packages and their dependencies, unpacked (no maintainer scripts
+# run, so no emulation is needed), from the same archive as this machine's own packages.
+stamp="$arch ${target_packages[*]}"
+if [ -f "$sysroot/.packages" ] && [ "$(cat "$sysroot/.packages")" = "$stamp" ]; then
+  echo "Sysroot $sysroot is up to date"
+  exit 0
+fi
+sources=()
+for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] && grep -qE '^[[:space:]]*(deb|Types:)' "$f" && sources+=("$f")
+done
+if [ ${#sources[@]} -eq 0 ]; then
+  echo "No apt sources found in /etc/apt" >&2
+  exit 1
+fi
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+include=$(IFS=,; echo "${target_packages[*]}")
+$sudo rm -rf "$sysroot.new"
+mkdir -p "$(dirname "$sysroot")"
+echo "Making the $arch sysroot in $sysroot"
+$sudo mmdebstrap --mode=root --variant=extract --architectures="$arch" --include="$include" \
+  "$suite" "$sysroot.new" "${sources[@]}"
+if [ -n "$sudo" ]; then $sudo chown -R "$(id -u):$(id -g)" "$sysroot.new"; fi
+# Library links that point at absolute paths would leave the sysroot: make them relative.
+root=$(cd "$sysroot.new" && pwd)
+find "$root/usr" "$root/lib" -type l -lname '/*' | while read -r link; do
+  target=$(readlink "$link")
+  ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$root$target")" "$link"
+done
+# qemu-user looks up absolute paths in the sysroot first: keep out the folders a test writes to.
+rm -rf "$root/tmp" "$root/dev" "$root/var" "$root/run"
+echo "$stamp" > "$root/.packages"
+rm -rf "$sysroot"
+mv "$root" "$sysroot"
