@@ -18,7 +18,7 @@ cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$arch.cmake" \
   -DPD_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$dir" -j"$jobs"
 
-echo "Left out of the $arch run: the end-to-end scenarios (label e2e): they start the shipped" \
-  "binary as root in a private mount namespace under Xvfb, with helper programs of the target" \
-  "architecture, which qemu-user does not run"
+echo "Left out of the $arch run: the end-to-end scenarios (label e2e). They start the shipped" \
+  "binary, which then starts helper programs of its own architecture: qemu-user runs those only" \
+  "through a binfmt_misc registration for the whole machine, which this script does not make."
 (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900 -LE e2e)
