@@ -48,7 +48,8 @@ fi
 
 # The sysroot: the target's packages and their dependencies, unpacked (no maintainer scripts
 # run, so no emulation is needed), from the same archive as this machine's own packages.
-stamp="$arch ${target_packages[*]}"
+# Remade whenever this script (its package list, its layout) changes.
+stamp="$arch $(sha256sum < scripts/install-cross-deps.sh | cut -d' ' -f1)"
 if [ -f "$sysroot/.packages" ] && [ "$(cat "$sysroot/.packages")" = "$stamp" ]; then
   echo "Sysroot $sysroot is up to date"
   exit 0
@@ -75,8 +76,10 @@ find "$root/usr" "$root/lib" -type l -lname '/*' | while read -r link; do
   target=$(readlink "$link")
   ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$root$target")" "$link"
 done
-# qemu-user looks up absolute paths in the sysroot first: keep out the folders a test writes to.
-rm -rf "$root/tmp" "$root/dev" "$root/var" "$root/run"
+# qemu-user looks up absolute paths in the sysroot first: keep out the folders a test writes
+# to, and the target's programs (a build runs this machine's own).
+rm -rf "$root/tmp" "$root/dev" "$root/var" "$root/run" \
+  "$root/bin" "$root/sbin" "$root/usr/bin" "$root/usr/sbin"
 echo "$stamp" > "$root/.packages"
 rm -rf "$sysroot"
 mv "$root" "$sysroot"
