@@ -10,11 +10,11 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 
 timings=()
 step() {
-  local name=$1; shift
+  local step_name=$1; shift
   local start=$SECONDS
-  echo "=== $name"
+  echo "=== $step_name"
   "$@"
-  timings+=("$(printf '%-36s %4d s' "$name" $((SECONDS - start)))")
+  timings+=("$(printf '%-36s %4d s' "$step_name" $((SECONDS - start)))")
 }
 
 run_build() {
@@ -34,6 +34,7 @@ fuzz_build() {
 }
 
 fuzz_runs() {
+  local fuzzer name corpus work
   shopt -s nullglob
   for fuzzer in build/fuzz/tests/fuzz/Fuzz*; do
     [ -x "$fuzzer" ] || continue
