@@ -4,12 +4,14 @@
 
 #include "game/BaseGame.h"
 #include "rules/tron/TRONGame.h"
+#include "rules/wpc/custom/WPCCustomGame.h"
 
 namespace {
 
 // The rule sets are made on the heap and kept for the life of the process.
 constexpr RuleSetRow kRuleSets[] = {
     {"tron", []() -> BaseGame* { return new TRONGame(); }},
+    {"custom", []() -> BaseGame* { return new WPCCustomGame(); }},
 };
 
 }  // namespace

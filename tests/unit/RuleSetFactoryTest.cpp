@@ -6,6 +6,7 @@
 #include "game/BaseGame.h"
 #include "rules/RuleSetFactory.h"
 #include "rules/tron/TRONGame.h"
+#include "rules/wpc/custom/WPCCustomGame.h"
 
 namespace {
 
@@ -17,8 +18,16 @@ TEST(RuleSetFactory, TronIsMadeAndBecomesTheGameInstance) {
   EXPECT_EQ(BaseGame::GetInstance(), game);
 }
 
+TEST(RuleSetFactory, CustomIsTheDisplayMapRuleSetAndBecomesTheGameInstance) {
+  testing::internal::CaptureStderr();
+  BaseGame* game = RuleSetFactory::Create("custom");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_NE(dynamic_cast<WPCCustomGame*>(game), nullptr);
+  EXPECT_EQ(BaseGame::GetInstance(), game);
+}
+
 TEST(RuleSetFactory, ARuleSetNotInThisBuildRunsTronWithALine) {
-  for (const std::string name : {"tz", "custom", "pacman", ""}) {
+  for (const std::string name : {"tz", "pacman", ""}) {
     testing::internal::CaptureStderr();
     BaseGame* game = RuleSetFactory::Create(name);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
