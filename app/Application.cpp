@@ -148,7 +148,10 @@ void Application::StartServices() {
 }
 
 void Application::StopServices() {
-  if (soundBus) soundBus->Stop();
+  if (soundBus && soundBus->Running()) {
+    soundBus->Stop();
+    printf("Sound bus reader stopped\n");
+  }
   if (remoteServer) remoteServer->Stop();
 }
 
