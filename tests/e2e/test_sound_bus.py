@@ -264,11 +264,8 @@ def scenario_sound_driven_rule_set_reads_the_bus(ctx):
     with ctx.sandbox(game=SOUND_GAME, sound_bus_strobe=STROBE,
                      sound_bus=bus_bytes(FRAMING)) as box:
         box.start_to_loop()
-        fallback = "No rule set %s in this build" % SOUND_GAME
-        if any(fallback in line for line in box.stderr_lines()):
-            box.key("Escape")
-            box.wait_exit()
-            raise harness.Skip("the rule-set factory has no %s rule set yet" % SOUND_GAME)
+        check(box.stderr_lines() == [], "the factory makes the %s rule set: %r"
+              % (SOUND_GAME, box.stderr_lines()))
         box.wait_stdout("^Sound bus reader started on GPIO line %d$" % STROBE)
         box.wait_stdout_count(RECEIVED, len(FRAMING))
         box.bus(*bus_bytes(burst))
@@ -276,8 +273,16 @@ def scenario_sound_driven_rule_set_reads_the_bus(ctx):
         got = box.wait_stdout_count(RECEIVED, len(expected))
         check([re.sub(RECEIVED, "", l) for l in got] == expected, "commands read: %r" % got)
         box.wait_stdout(r"^Got \d+ sound events to process\.\.\.$")
+        # The rule set gets every command, in bus order, by the number its first two bytes make.
+        numbers = [row[0][0] * 256 + row[0][1] if len(row[0]) >= 2 else row[0][0]
+                   for row in FRAMING + burst]
+        playing = box.wait_stdout_count(r"^Sound \d+ playing $", len(numbers))
+        check(playing == ["Sound %d playing " % n for n in numbers],
+              "the rule set's lines: %r" % playing)
+        mark = len(box.stdout_lines())
         box.key("Escape")
         check(box.wait_exit() == 0, "Escape ends with exit code 0 after the reader is joined")
+        box.stdout_index("^Sound bus reader stopped$", mark)
         # A pass counts what is queued when it begins and also takes what comes while it runs.
         check(0 < handed_over(box) <= len(expected), "%d commands counted by the passes"
               % handed_over(box))
