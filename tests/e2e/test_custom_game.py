@@ -105,7 +105,7 @@ def wait_past_debounce(box):
 
 
 def scenario_display_map_drives_videos_and_the_overlay(ctx):
-    config = "width=0\nheight=0\nsoundcalldumps=1\n"
+    config = "width=0\nheight=0\nsoundcalldumps=1\nremote_port=0\n"
     with ctx.sandbox(config=config, game="custom", sound_bus_strobe=STROBE, board=False,
                      aux=False, sound_bus=[0x30]) as box:
         with open(os.path.join(box.work_dir, "displaymap.txt"), "w") as f:

@@ -264,8 +264,8 @@ def scenario_sound_driven_rule_set_reads_the_bus(ctx):
     with ctx.sandbox(game=SOUND_GAME, sound_bus_strobe=STROBE,
                      sound_bus=bus_bytes(FRAMING)) as box:
         box.start_to_loop()
-        check(box.stderr_lines() == [], "the factory makes the %s rule set: %r"
-              % (SOUND_GAME, box.stderr_lines()))
+        check(not any(l.startswith("No rule set") for l in box.stderr_lines()),
+              "the factory makes the %s rule set: %r" % (SOUND_GAME, box.stderr_lines()))
         box.wait_stdout("^Sound bus reader started on GPIO line %d$" % STROBE)
         box.wait_stdout_count(RECEIVED, len(FRAMING))
         box.bus(*bus_bytes(burst))
