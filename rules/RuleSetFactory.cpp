@@ -5,6 +5,7 @@
 #include "game/BaseGame.h"
 #include "rules/tron/TRONGame.h"
 #include "rules/wpc/custom/WPCCustomGame.h"
+#include "rules/wpc/tom/TOMGame.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ namespace {
 constexpr RuleSetRow kRuleSets[] = {
     {"tron", []() -> BaseGame* { return new TRONGame(); }},
     {"custom", []() -> BaseGame* { return new WPCCustomGame(); }},
+    {"tom", []() -> BaseGame* { return new TOMGame(); }},
 };
 
 }  // namespace

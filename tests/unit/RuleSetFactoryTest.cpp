@@ -7,23 +7,32 @@
 #include "rules/RuleSetFactory.h"
 #include "rules/tron/TRONGame.h"
 #include "rules/wpc/custom/WPCCustomGame.h"
+#include "rules/wpc/tom/TOMGame.h"
 
 namespace {
 
-TEST(RuleSetFactory, TronIsMadeAndBecomesTheGameInstance) {
-  testing::internal::CaptureStderr();
-  BaseGame* game = RuleSetFactory::Create("tron");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_NE(dynamic_cast<TRONGame*>(game), nullptr);
-  EXPECT_EQ(BaseGame::GetInstance(), game);
+template <class RuleSet>
+bool Is(BaseGame* game) {
+  return dynamic_cast<RuleSet*>(game) != nullptr;
 }
 
-TEST(RuleSetFactory, CustomIsTheDisplayMapRuleSetAndBecomesTheGameInstance) {
-  testing::internal::CaptureStderr();
-  BaseGame* game = RuleSetFactory::Create("custom");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_NE(dynamic_cast<WPCCustomGame*>(game), nullptr);
-  EXPECT_EQ(BaseGame::GetInstance(), game);
+TEST(RuleSetFactory, EachNameMakesItsRuleSetAndItBecomesTheGameInstance) {
+  const struct {
+    const char* name;
+    bool (*is)(BaseGame*);
+  } cases[] = {
+      {"tron", Is<TRONGame>},
+      {"custom", Is<WPCCustomGame>},
+      {"tom", Is<TOMGame>},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    BaseGame* game = RuleSetFactory::Create(c.name);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(c.is(game));
+    EXPECT_EQ(BaseGame::GetInstance(), game);
+  }
 }
 
 TEST(RuleSetFactory, ARuleSetNotInThisBuildRunsTronWithALine) {
