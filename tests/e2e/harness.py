@@ -8,7 +8,8 @@ Each run happens inside a private mount namespace (``unshare --mount``, as root)
   with ffmpeg in every video folder; the TRON images and folders are those of
   tron_fixtures.py, which the unit tests' TRON rig builds its tree from as well);
 * "/dev" is a private folder with null, zero, random, urandom, shm, the fd links and, when the
-  scenario wants them, pseudo-terminals bound over "/dev/ttyAMA0" and "/dev/korvantelaux";
+  scenario wants them, pseudo-terminals bound over "/dev/ttyAMA0", "/dev/korvantelaux" and
+  "/dev/ttyUSB0";
 * "/usr/bin/omxplayer" is the recording stand-in of the unit tests too
   (tests/tools/PlayerStandIn.cpp): every start appends one JSON line with its start time, pid,
   argument vector and open descriptors to a log; it exits at once, sleeps a number of seconds,
@@ -48,7 +49,8 @@ its children and removes the fixture at the end):
   plain pseudo-terminal; False: none), ``player`` ("exit", "sleep" or seconds as a number),
   ``env`` (extra environment for the program), ``empty_folders`` (asset folders, such as
   "Modes/Gameplay", that look empty in this run), ``empty_files`` (asset files, such as
-  "russo_one.ttf", that are empty in this run);
+  "russo_one.ttf", that are empty in this run), ``light`` (True: a plain pseudo-terminal over
+  "/dev/ttyUSB0", the expansion light controller; False, the default: no such device);
 * ``start()``; ``start_to_loop()`` (start and wait for "Entering run loop"); ``pid``; ``signal(signum)``; ``wait_exit(timeout)`` returns the exit code
   (negative: killed by that signal); ``returncode``;
 * ``wait_stdout(pattern, timeout, start=0)`` / ``wait_stderr(...)``: waits for a line that
@@ -63,6 +65,8 @@ its children and removes the fixture at the end):
   ``received(cmd)`` (payloads of the good frames with that command byte, in order);
 * auxiliary device: ``write_aux(data)``; ``read_aux(n, timeout)`` when there is no board
   (with the board, its "aux" events carry what the program wrote);
+* light controller: ``read_light(n, timeout)`` (what the program wrote, up to n bytes by the
+  deadline), ``write_light(data)`` (bytes the device sends, which the program never reads);
 * player: ``player_runs()`` (list of dicts with "t" (time.monotonic() scale), "pid", "argv",
   "fds");
   ``wait_player_runs(n, timeout)``; ``set_player(mode)``;
@@ -621,7 +625,7 @@ class Tool:
 class Sandbox:
     def __init__(self, ctx, config="width=0\nheight=0\n", board=True, aux=True, player="sleep",
                  env=None, empty_folders=(), empty_files=(), game=None, sound_bus_strobe=None,
-                 sound_bus=None, sound_bus_pace=2):
+                 sound_bus=None, sound_bus_pace=2, light=False):
         self.ctx = ctx
         if game is not None:
             config = (config or "") + "game=%s\n" % game
@@ -629,6 +633,7 @@ class Sandbox:
             config = (config or "") + "sound_bus_strobe=%d\n" % sound_bus_strobe
         self.config = config
         self.want_board, self.want_aux = board, aux
+        self.want_light = light
         self.extra_env = env or {}
         self.empty_folders = list(empty_folders)
         self.empty_files = list(empty_files)
@@ -637,6 +642,7 @@ class Sandbox:
         self.board = None
         self._held = set()
         self.aux_master = None
+        self.light_master = None
         self._slaves = []
         self.root = tempfile.mkdtemp(prefix="pd-e2e-")
         self.boot_dir = os.path.join(self.root, "boot")
@@ -677,6 +683,10 @@ class Sandbox:
             self.aux_master, slave, aux_path = _open_pty()
             self._slaves.append(slave)
             self._device(dev, "korvantelaux", aux_path)
+        if self.want_light:
+            self.light_master, slave, light_path = _open_pty()
+            self._slaves.append(slave)
+            self._device(dev, "ttyUSB0", light_path)
         upper = os.path.join(self.root, "bin-upper")
         os.makedirs(upper)
         os.makedirs(os.path.join(self.root, "bin-work"))
@@ -834,6 +844,16 @@ class Sandbox:
         """Bytes the program wrote to the auxiliary device (without the simulated board)."""
         return self._read(self.aux_master, n, timeout)
 
+    def read_light(self, n, timeout=5):
+        """Bytes the program wrote to the light controller: n of them, or fewer at the deadline."""
+        check(self.light_master is not None, "this sandbox has no light controller")
+        return self._read(self.light_master, n, timeout)
+
+    def write_light(self, data):
+        """Bytes the light controller sends to the program."""
+        check(self.light_master is not None, "this sandbox has no light controller")
+        os.write(self.light_master, data)
+
     # sound bus -------------------------------------------------------------
     def bus(self, *items):
         """Bytes the sound bus carries after those already given."""
@@ -931,7 +951,7 @@ class Sandbox:
                 stream.pipe.close()
         if self.board:
             self.board.close()
-        for fd in self._slaves + [self.aux_master]:
+        for fd in self._slaves + [self.aux_master, self.light_master]:
             if fd is not None:
                 os.close(fd)
         shutil.rmtree(self.root, ignore_errors=True)
