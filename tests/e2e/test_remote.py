@@ -356,8 +356,17 @@ def scenario_clients_past_the_limit_are_refused(ctx):
         wait_lines(lambda: box.stderr_lines()[errors:], lambda l: count_in(l, "refused") >= 1,
                    "the refusal is reported")
         clients[0].close()
-        late = Client(port)
-        box.wait_stdout_count("^Connected!$", limit + 1)
+        # The slot is free once the server has read that client's end, which nothing prints;
+        # a newcomer before then is refused within the same run of refusals.
+        deadline = time.monotonic() + 20
+        while True:
+            late = Client(port)
+            try:
+                box.wait_stdout_count("^Connected!$", limit + 1, timeout=1)
+                break
+            except harness.ScenarioFailure:
+                check(late.closed(timeout=5), "a client is either accepted or closed")
+                check(time.monotonic() < deadline, "a client is accepted once a slot is free")
         late.barrier()
         clients[-1].barrier()
         refusals = count_in(box.stderr_lines()[errors:], "refused")
