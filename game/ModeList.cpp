@@ -12,6 +12,10 @@ void ModeList::Remove(const std::string& mode) {
   modes.erase(std::remove(modes.begin(), modes.end(), mode), modes.end());
 }
 
+void ModeList::RemoveOldest() {
+  if (!modes.empty()) modes.erase(modes.begin());
+}
+
 bool ModeList::IsActive(const std::string& mode) const {
   return std::find(modes.begin(), modes.end(), mode) != modes.end();
 }

@@ -13,6 +13,8 @@ class ModeList {
   void Push(const std::string& mode);
   // Removes every entry of that name; the others keep their order.
   void Remove(const std::string& mode);
+  // Removes the oldest entry only; nothing when the list is empty.
+  void RemoveOldest();
   bool IsActive(const std::string& mode) const;
   void Clear() { modes.clear(); }
 

@@ -11,7 +11,7 @@ namespace {
 using Names = std::vector<std::string>;
 
 TEST(ModeList, AddPushRemoveAndClearKeepTheOrder) {
-  enum Op { kAdd, kPush, kRemove, kClear };
+  enum Op { kAdd, kPush, kRemove, kRemoveOldest, kClear };
   struct Step {
     Op op;
     const char* mode;
@@ -29,6 +29,13 @@ TEST(ModeList, AddPushRemoveAndClearKeepTheOrder) {
       {kPush, "greed", {"greed", "spiral", "greed"}},
       {kRemove, "greed", {"spiral"}},
       {kPush, "greed", {"spiral", "greed"}},
+      {kPush, "spiral", {"spiral", "greed", "spiral"}},
+      {kRemoveOldest, "", {"greed", "spiral"}},
+      {kRemoveOldest, "", {"spiral"}},
+      {kRemoveOldest, "", {}},
+      {kRemoveOldest, "", {}},
+      {kPush, "greed", {"greed"}},
+      {kPush, "spiral", {"greed", "spiral"}},
       {kClear, "", {}},
       {kAdd, "clu", {"clu"}},
   };
@@ -46,6 +53,9 @@ TEST(ModeList, AddPushRemoveAndClearKeepTheOrder) {
         break;
       case kRemove:
         modes.Remove(step.mode);
+        break;
+      case kRemoveOldest:
+        modes.RemoveOldest();
         break;
       case kClear:
         modes.Clear();
