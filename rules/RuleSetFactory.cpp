@@ -6,6 +6,7 @@
 #include "rules/tron/TRONGame.h"
 #include "rules/wpc/custom/WPCCustomGame.h"
 #include "rules/wpc/tom/TOMGame.h"
+#include "rules/wpc/tz/TZGame.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ constexpr RuleSetRow kRuleSets[] = {
     {"tron", []() -> BaseGame* { return new TRONGame(); }},
     {"custom", []() -> BaseGame* { return new WPCCustomGame(); }},
     {"tom", []() -> BaseGame* { return new TOMGame(); }},
+    {"tz", []() -> BaseGame* { return new TZGame(); }},
 };
 
 }  // namespace

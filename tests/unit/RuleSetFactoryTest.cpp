@@ -8,6 +8,7 @@
 #include "rules/tron/TRONGame.h"
 #include "rules/wpc/custom/WPCCustomGame.h"
 #include "rules/wpc/tom/TOMGame.h"
+#include "rules/wpc/tz/TZGame.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ TEST(RuleSetFactory, EachNameMakesItsRuleSetAndItBecomesTheGameInstance) {
       {"tron", Is<TRONGame>},
       {"custom", Is<WPCCustomGame>},
       {"tom", Is<TOMGame>},
+      {"tz", Is<TZGame>},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -36,7 +38,7 @@ TEST(RuleSetFactory, EachNameMakesItsRuleSetAndItBecomesTheGameInstance) {
 }
 
 TEST(RuleSetFactory, ARuleSetNotInThisBuildRunsTronWithALine) {
-  for (const std::string name : {"tz", "pacman", ""}) {
+  for (const std::string name : {"TZ", "pacman", ""}) {
     testing::internal::CaptureStderr();
     BaseGame* game = RuleSetFactory::Create(name);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
