@@ -6,7 +6,8 @@ Each run happens inside a private mount namespace (``unshare --mount``, as root)
   asset tree generated at test time (DejaVu Sans copied as "russo_one.ttf", a PNG at every
   image path the TRON boot scene loads, a background "background.png", one short clip made
   with ffmpeg in every video folder; the TRON images and folders are those of
-  tron_fixtures.py, which the unit tests' TRON rig builds its tree from as well);
+  tron_fixtures.py, which the unit tests' TRON rig builds its tree from as well, and the TZ
+  rule set's images, folders and clips those of tz_fixtures.py);
 * "/dev" is a private folder with null, zero, random, urandom, shm, the fd links and, when the
   scenario wants them, pseudo-terminals bound over "/dev/ttyAMA0", "/dev/korvantelaux" and
   "/dev/ttyUSB0";
@@ -121,10 +122,11 @@ import tty
 import zlib
 
 import tron_fixtures
+import tz_fixtures
 
 SKIP = 77
 SCREEN = (1366, 768)
-ASSET_VERSION = "1"
+ASSET_VERSION = "2"
 
 # The background: left half BG_LEFT, right half BG_RIGHT.
 BACKGROUND = "background.png"
@@ -183,7 +185,7 @@ def make_assets(build_dir):
     staging = tempfile.mkdtemp(prefix="assets-", dir=os.path.dirname(root))
     os.chmod(staging, 0o755)
     shutil.copyfile(DEJAVU, os.path.join(staging, "russo_one.ttf"))
-    for rel, (width, height), colour in tron_fixtures.images():
+    for rel, (width, height), colour in tron_fixtures.images() + tz_fixtures.images():
         write_png(os.path.join(staging, rel), width, height, solid(colour))
     half = SCREEN[0] // 2
     write_png(os.path.join(staging, BACKGROUND), SCREEN[0], SCREEN[1],
@@ -192,9 +194,12 @@ def make_assets(build_dir):
     subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
                     "color=c=blue:s=64x36:d=0.5:r=30", "-c:v", "mpeg4", "-y", clip],
                    check=True, stdin=subprocess.DEVNULL)
-    for folder in tron_fixtures.VIDEO_FOLDERS:
+    for folder in tron_fixtures.VIDEO_FOLDERS + tz_fixtures.VIDEO_FOLDERS:
         os.makedirs(os.path.join(staging, folder), exist_ok=True)
         shutil.copyfile(clip, os.path.join(staging, folder, tron_fixtures.CLIP_NAME))
+    for rel in tz_fixtures.CLIPS:
+        os.makedirs(os.path.dirname(os.path.join(staging, rel)), exist_ok=True)
+        shutil.copyfile(clip, os.path.join(staging, rel))
     os.remove(clip)
     try:
         os.rename(staging, root)

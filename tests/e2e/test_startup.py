@@ -65,7 +65,7 @@ def scenario_no_board_device(ctx):
 
 
 def scenario_a_game_not_in_the_build_runs_tron_with_one_line(ctx):
-    for name in ("pacman", "tz"):
+    for name in ("pacman", "TZ"):
         with ctx.sandbox(config="width=0\nheight=0\ngame=%s\n" % name) as box:
             run_to_loop_and_escape(box)
             about = [line for line in box.stderr_lines() if name in line]
