@@ -169,7 +169,8 @@ class Rig : public ::testing::Test {
     bootMounted = false;
   }
 
-  // A new machine for the next case of a table: fresh game, scene and records.
+  // A new machine for the next case of a table: fresh game, scene and records; the asset tree
+  // stays as the last case left it.
   void Fresh() {
     TearDown();
     std::filesystem::remove_all(players.Path());
@@ -180,6 +181,8 @@ class Rig : public ::testing::Test {
 
   void BuildAssets() {
     namespace fs = std::filesystem;
+    if (assetsBuilt) return;
+    assetsBuilt = true;
     for (const Image& image : kImages) {
       const std::string path = boot.File(std::string("assets/") + image.path);
       fs::create_directories(fs::path(path).parent_path());
@@ -306,6 +309,7 @@ class Rig : public ::testing::Test {
   std::unique_ptr<TZGame> game;
   bool vantol = false;
   bool bootMounted = false;
+  bool assetsBuilt = false;
 };
 
 }  // namespace TZTest
