@@ -56,11 +56,15 @@ class TZAttract : public Rig {
 TEST_F(TZAttract, AFirstPassChangesNothingAndTheStarsDrift) {
   Pass();
   EXPECT_EQ(StarsActive(), kTZAttractStarCount);
-  const int x = Star(3)->Get<int>("x");
-  const auto drift = Slots(*Star(3), "x").at(0);
+  // A star far enough from the left edge not to leave the band in 10 s.
+  size_t far = 0;
+  while (far < kTZAttractStarCount - 1 && Star(far)->Get<int>("x") < 300) ++far;
+  ASSERT_GE(Star(far)->Get<int>("x"), 300);
+  const int x = Star(far)->Get<int>("x");
+  const auto drift = Slots(*Star(far), "x").at(0);
   RunFor(10000, 100);
-  EXPECT_LT(Star(3)->Get<int>("x"), x);
-  EXPECT_EQ(Slots(*Star(3), "x").at(0).startTime, drift.startTime);
+  EXPECT_LT(Star(far)->Get<int>("x"), x);
+  EXPECT_EQ(Slots(*Star(far), "x").at(0).startTime, drift.startTime);
 }
 
 TEST_F(TZAttract, AMainVideoHidesTheStarsAndItsEndScattersThem) {

@@ -173,7 +173,13 @@ class Rig : public ::testing::Test {
   // stays as the last case left it.
   void Fresh() {
     TearDown();
-    std::filesystem::remove_all(players.Path());
+    // A player's shell killed in its last step may leave its mv to finish the record after it.
+    for (int i = 0; i < 200; i++) {
+      std::error_code error;
+      std::filesystem::remove_all(players.Path(), error);
+      if (!error) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     std::filesystem::create_directories(players.Path());
     playersStarted = 0;
     SetUp();
