@@ -1,6 +1,12 @@
 """The asset tree of the TZ rule set as the end-to-end tests generate it: every image its scene
 loads, with the size and colour each fixture has, the video folders it picks from and the fixed
-clips it plays."""
+clips it plays.
+
+The end-to-end harness imports it; for the unit tests' TZ rig the build writes the lists into a
+C++ header (``python3 tz_fixtures.py OUTPUT``)."""
+
+import os
+import sys
 
 # The attract stars are the only images the attract scene shows in the band; they are yellow.
 # Sprite sheets hold all their tiles.
@@ -62,3 +68,37 @@ CLIPS = [
 def images():
     """(path, (width, height), (r, g, b)) of every image."""
     return [(path, size, colour) for path, (size, colour) in IMAGES.items()]
+
+
+def cpp_header():
+    def text(s):
+        return '"%s"' % s.replace("\\", "\\\\").replace('"', '\\"')
+
+    lines = ["// Written by the build from tests/e2e/tz_fixtures.py.",
+             "#pragma once",
+             "",
+             "#include <cstdint>",
+             "",
+             "namespace TZFixtures {",
+             "",
+             "struct Image {",
+             "  const char* path;",
+             "  int w, h;",
+             "  uint8_t r, g, b;",
+             "};",
+             "",
+             "inline constexpr Image kImages[] = {"]
+    for path, (w, h), (r, g, b) in images():
+        lines.append("    {%s, %d, %d, %d, %d, %d}," % (text(path), w, h, r, g, b))
+    lines += ["};", "", "inline constexpr const char* kVideoFolders[] = {"]
+    lines += ["    %s," % text(folder) for folder in VIDEO_FOLDERS]
+    lines += ["};", "", "inline constexpr const char* kClips[] = {"]
+    lines += ["    %s," % text(clip) for clip in CLIPS]
+    lines += ["};", "", "}  // namespace TZFixtures", ""]
+    return "\n".join(lines)
+
+
+if __name__ == "__main__":
+    os.makedirs(os.path.dirname(os.path.abspath(sys.argv[1])), exist_ok=True)
+    with open(sys.argv[1], "w") as out:
+        out.write(cpp_header())
