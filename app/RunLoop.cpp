@@ -12,19 +12,10 @@
 #include "display/DisplayManager.h"
 #include "game/BaseSAMGame.h"
 
-namespace {
-
-constexpr const char* kBackgroundName = "bgimage";
-
-}  // namespace
-
 RunLoop::RunLoop(BaseGame& g, const DisplayConfig& c, SoundEventQueue& queue)
     : game(g), boardGame(dynamic_cast<BaseSAMGame*>(&g)), config(c), soundEvents(queue) {}
 
-void RunLoop::SetBackground(const std::shared_ptr<GameObject>& object) {
-  background = object;
-  hasBackground = object != nullptr;
-}
+void RunLoop::SetBackground(const std::shared_ptr<GameObject>& object) { background = object; }
 
 void RunLoop::SetCommandDispatcher(std::function<void()> dispatcher) {
   commandDispatcher = std::move(dispatcher);
@@ -105,14 +96,9 @@ void RunLoop::DispatchCommands() {
 }
 
 void RunLoop::UpdateBackground() {
-  if (!hasBackground) return;
+  // Only the object made at start-up: another of the same name is someone else's.
   std::shared_ptr<GameObject> object = background.lock();
-  if (!object) {
-    auto layer = DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
-    object = layer ? layer->FindObject(kBackgroundName) : nullptr;
-    if (!object) return;
-    background = object;
-  }
+  if (!object) return;
   object->Set<bool>("active", !(game.videoPlaying || game.keepRendering || game.interjectedPlaying));
 }
 

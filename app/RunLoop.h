@@ -22,7 +22,7 @@ class RunLoop {
  public:
   RunLoop(BaseGame& game, const DisplayConfig& config, SoundEventQueue& soundEvents);
 
-  // The background object, held weakly; when it is gone it is looked up again by name.
+  // The background object, held weakly; once it is gone the step is skipped.
   void SetBackground(const std::shared_ptr<GameObject>& background);
   // Runs in every pass between the sound commands and the scene update.
   void SetCommandDispatcher(std::function<void()> dispatcher);
@@ -61,7 +61,6 @@ class RunLoop {
   SoundEventQueue& soundEvents;
   std::function<void()> commandDispatcher;
   std::weak_ptr<GameObject> background;
-  bool hasBackground = false;
   bool running = true;
   uint32_t nextRenderTick = 0;
   TickTimer frameTimer;

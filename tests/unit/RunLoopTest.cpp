@@ -293,7 +293,9 @@ TEST_F(RunLoopTest, BackgroundIsShownOnlyWithoutVideo) {
   }
 }
 
-TEST_F(RunLoopTest, AGoneBackgroundIsLookedUpAgain) {
+// Once the start-up background is gone, another object of its name is someone else's (a
+// remote client's): the loop leaves it alone.
+TEST_F(RunLoopTest, AGoneBackgroundIsNotLookedUpByName) {
   RecordingGame game;
   RunLoop loop(game, config, queue);
   auto first = std::make_shared<DrawCounter>("bgimage");
@@ -301,12 +303,17 @@ TEST_F(RunLoopTest, AGoneBackgroundIsLookedUpAgain) {
   loop.SetBackground(first);
   Layer()->RemoveObject("bgimage");
   first.reset();
-  game.videoPlaying = true;
-  loop.UpdateBackground();
   auto second = std::make_shared<DrawCounter>("bgimage");
   Layer()->AddObject(second);
-  loop.UpdateBackground();
-  EXPECT_FALSE(second->Get<bool>("active"));
+  for (bool playing : {true, false, true}) {
+    game.videoPlaying = playing;
+    second->Set<bool>("active", true);
+    loop.UpdateBackground();
+    EXPECT_TRUE(second->Get<bool>("active"));
+    second->Set<bool>("active", false);
+    loop.UpdateBackground();
+    EXPECT_FALSE(second->Get<bool>("active"));
+  }
 }
 
 TEST_F(RunLoopTest, CommandDispatcherRunsAfterSoundsBeforeTheSceneUpdate) {
