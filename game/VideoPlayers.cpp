@@ -1,10 +1,13 @@
 #include "game/VideoPlayers.h"
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "core/Clock.h"
 #include "core/Paths.h"
@@ -16,23 +19,40 @@ std::string& ProgramPath() {
   return *path;
 }
 
-// Forks and execs the program args[0]; returns the child's id, or -1. Everything the child
-// touches is prepared here, because other threads may hold allocator locks at the fork.
-pid_t StartPlayer(const std::vector<std::string>& args, const std::string& failureText) {
+// Starts the program args[0] with every descriptor above 2 closed; the child shares the
+// parent's memory until it execs, so nothing is copied. Gives the child's id, or 0 when the
+// program could not be started (the error is in failure), or -1 when no process could be made.
+pid_t StartPlayer(const std::vector<std::string>& args, int& failure) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  const long openMax = sysconf(_SC_OPEN_MAX);
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (close_range(3, ~0U, 0) != 0)
-    for (long fd = 3; fd < openMax; ++fd) close(static_cast<int>(fd));
-  execv(argv[0], argv.data());
-  if (!failureText.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, failureText.data(), failureText.size());
-    (void)written;
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  pid_t pid = -1;
+  if (posix_spawn_file_actions_addclosefrom_np(&actions, 3) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return -1;
   }
-  _exit(127);
+  failure = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failure == 0) return pid;
+  // Out of processes: nothing was started, as when a fork fails.
+  return failure == EAGAIN ? -1 : 0;
+}
+
+// A player whose program could not be run: it counts as started and ended at once.
+void ReportNotStarted(const std::string& program, int failure) {
+  fprintf(stderr, "Video player %s could not be started: %s\n", program.c_str(),
+          strerror(failure));
+}
+
+// How a player that ended by itself ended, when that was not a plain success.
+void ReportEnd(pid_t pid, int status) {
+  if (WIFSIGNALED(status))
+    fprintf(stderr, "Video player %d was killed by signal %d (%s)\n", pid, WTERMSIG(status),
+            strsignal(WTERMSIG(status)));
+  else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    fprintf(stderr, "Video player %d ended with status %d\n", pid, WEXITSTATUS(status));
 }
 
 }  // namespace
@@ -68,11 +88,16 @@ pid_t VideoPlayers::ReplaceMain() {
 bool VideoPlayers::StartMain(const std::string& path, bool loop, const std::string& window,
                              const std::string& orientation, int layer) {
   const std::vector<std::string> args = MainCommandLine(path, loop, window, orientation, layer);
-  std::string failureText = "[" + std::to_string(Clock::Now()) + "] Executing command:";
-  for (const std::string& arg : args) failureText += " " + arg;
-  failureText += "\n";
-  const pid_t pid = StartPlayer(args, failureText);
+  const uint32_t tick = Clock::Now();
+  int failure = 0;
+  const pid_t pid = StartPlayer(args, failure);
   if (pid < 0) return false;
+  if (pid == 0) {
+    std::string command;
+    for (const std::string& arg : args) command += " " + arg;
+    printf("[%u] Executing command:%s\n", tick, command.c_str());
+    ReportNotStarted(args[0], failure);
+  }
   mainPid = pid;
   return true;
 }
@@ -93,8 +118,11 @@ void VideoPlayers::KillReplaced(pid_t pid) {
 }
 
 bool VideoPlayers::StartInterjected(const std::string& path) {
-  const pid_t pid = StartPlayer(InterjectedCommandLine(path), "");
+  const std::vector<std::string> args = InterjectedCommandLine(path);
+  int failure = 0;
+  const pid_t pid = StartPlayer(args, failure);
   if (pid < 0) return false;
+  if (pid == 0) ReportNotStarted(args[0], failure);
   interjectedPid = pid;
   return true;
 }
@@ -107,8 +135,10 @@ bool VideoPlayers::InterjectedEnded() {
 
 bool VideoPlayers::Ended(pid_t pid) {
   if (pid <= 0) return true;
-  const pid_t result = waitpid(pid, nullptr, WNOHANG);
+  int status = 0;
+  const pid_t result = waitpid(pid, &status, WNOHANG);
   if (result == 0 || (result < 0 && errno != ECHILD)) return false;
+  if (result == pid) ReportEnd(pid, status);
   pendingKills.erase(pid);
   return true;
 }

@@ -8,8 +8,10 @@
 
 // The external player processes of the full-screen videos: the main player, the replaced main
 // players waiting for their delayed kill, and the interjected player. It builds their command
-// lines, starts them, kills them and reaps them; what the videos mean to the game is BaseGame's.
-// Everything runs on the run loop's thread.
+// lines, starts them (posix_spawn, no shell, no descriptor above 2), kills them and reaps them;
+// what the videos mean to the game is BaseGame's. A player that ends by itself with a signal or a
+// non-zero status says so on stderr; one the program kills says nothing. Everything runs on the
+// run loop's thread.
 class VideoPlayers {
  public:
   // The program every player runs; tests point it at a stand-in.
@@ -19,7 +21,8 @@ class VideoPlayers {
   // The running main player waits for its delayed kill from now on; gives its id (0 when there
   // was none).
   pid_t ReplaceMain();
-  // False when no process could be made.
+  // False when no process could be made. A program that cannot be run prints its command line
+  // and counts as started and already ended.
   bool StartMain(const std::string& path, bool loop, const std::string& window,
                  const std::string& orientation, int layer);
   // Kills the main player and waits for it.
@@ -30,7 +33,8 @@ class VideoPlayers {
   // may have been reused by now.
   void KillReplaced(pid_t pid);
 
-  // False when no process could be made.
+  // False when no process could be made; a program that cannot be run counts as started and
+  // already ended.
   bool StartInterjected(const std::string& path);
   // True once the interjected player has ended and is reaped; a missing one counts as ended.
   bool InterjectedEnded();

@@ -252,18 +252,39 @@ TEST_F(Videos, APlayerReapedElsewhereCountsAsEnded) {
   EXPECT_TRUE(done);
 }
 
+// True when this process has no child at all, ended or running.
+bool NoChildren() { return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+
+// A program that cannot be run makes no process: the command line comes from the parent at
+// once, and the very next reaping step ends the video as if its player had exited.
 TEST_F(Videos, AMissingPlayerReportsItsCommandAndEnds) {
   BaseGame::SetVideoPlayer(dir.File("no-player"));
   bool called = false;
+  testing::internal::CaptureStderr();
   const std::string out = Output([&] {
     game.PlayVideo("/v/a.mp4", false, [&] { called = true; });
-    ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
   });
+  const std::string err = testing::internal::GetCapturedStderr();
   std::string command = "[1000] Executing command:";
   for (const std::string& arg : MainLine("/v/a.mp4", false, "0,0,1280,390", "0", 1000))
     command += " " + (arg == kPlayer ? dir.File("no-player") : arg);
   EXPECT_NE(out.find(command + "\n"), std::string::npos) << out;
+  EXPECT_EQ(out,
+            "[1000] Got video play request for /v/a.mp4 (current video path is )\n"
+            "[1000] Playing video /v/a.mp4    layer=1000\n" +
+                command + "\n");
+  EXPECT_EQ(err, "Video player " + dir.File("no-player") +
+                     " could not be started: No such file or directory\n");
+  EXPECT_TRUE(NoChildren());
+  EXPECT_TRUE(game.videoPlaying);
+  EXPECT_FALSE(called);
+  Clock::Set(1500);
+  EXPECT_EQ(Output([&] { game.Update(Clock::Now()); }),
+            "Video done playing... doing cleanup routine\n"
+            "Video done playing... calling callback\n"
+            "[1500] Video done playing... end of routine\n");
   EXPECT_TRUE(called);
+  EXPECT_FALSE(game.videoPlaying);
 }
 
 TEST_F(Videos, ThePlayerGetsNoDescriptorAboveTwo) {
@@ -337,13 +358,91 @@ TEST_F(Videos, AnInterjectedCallbackMayInterjectAgain) {
 
 TEST_F(Videos, AMissingInterjectedPlayerEndsSilently) {
   BaseGame::SetVideoPlayer(dir.File("no-player"));
+  game.ScheduleAction("interjected_safety_cutoff", 100, [](void*) {});
   bool called = false;
+  testing::internal::CaptureStderr();
   const std::string out = Output([&] {
-    game.InterjectVideo("/v/clip.mp4", [&] { called = true; });
-    ASSERT_TRUE(PassUntil([&] { return !game.interjectedPlaying; }));
+    EXPECT_TRUE(game.InterjectVideo("/v/clip.mp4", [&] { called = true; }));
   });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Video player " + dir.File("no-player") +
+                " could not be started: No such file or directory\n");
   EXPECT_EQ(out.find("Executing command"), std::string::npos);
+  EXPECT_EQ(out, "Interjecting video /v/clip.mp4\n");
+  EXPECT_TRUE(NoChildren());
+  EXPECT_TRUE(game.interjectedPlaying);
+  EXPECT_TRUE(game.actions.empty());
+  EXPECT_FALSE(called);
+  game.ScheduleAction("interjected_safety_cutoff", 100, [](void*) {});
+  EXPECT_EQ(Output([&] { game.Update(Clock::Now()); }),
+            "Interjected video done playing... calling callback\n"
+            "Interjected video done playing... end of routine\n");
   EXPECT_TRUE(called);
+  EXPECT_FALSE(game.interjectedPlaying);
+  EXPECT_TRUE(game.actions.empty());
+}
+
+// A player that ends by itself badly says how, with its id; one the program kills says nothing.
+TEST_F(Videos, HowAPlayerEndedIsReported) {
+  enum class End { Exits, Terminated, Stopped, Replaced };
+  struct Case {
+    const char* name;
+    bool interjected;
+    End end;
+    int status;
+    std::string line;  // "%d" stands for the player's id
+  };
+  const Case cases[] = {
+      {"main exits 0", false, End::Exits, 0, ""},
+      {"main exits 3", false, End::Exits, 3, "Video player %d ended with status 3\n"},
+      {"interjected exits 5", true, End::Exits, 5, "Video player %d ended with status 5\n"},
+      {"main terminated", false, End::Terminated, 0,
+       "Video player %d was killed by signal 15 (Terminated)\n"},
+      {"interjected terminated", true, End::Terminated, 0,
+       "Video player %d was killed by signal 15 (Terminated)\n"},
+      {"main stopped", false, End::Stopped, 0, ""},
+      {"main replaced", false, End::Replaced, 0, ""},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("FAKE_PLAYER_EXIT", std::to_string(c.status).c_str(), 1);
+    PlayFor(c.end == End::Exits ? 0 : 30);
+    const std::string path = "/v/" + std::to_string(++run) + ".mp4";
+    pid_t pid = 0;
+    testing::internal::CaptureStderr();
+    Output([&] {
+      if (c.interjected) {
+        ASSERT_TRUE(game.InterjectVideo(path));
+        pid = game.Players().InterjectedPid();
+      } else {
+        game.PlayVideo(path);
+        pid = game.Players().MainPid();
+      }
+      ASSERT_EQ(ArgsOf(pid).back(), path);
+      switch (c.end) {
+        case End::Terminated:
+          kill(pid, SIGTERM);
+          break;
+        case End::Stopped:
+          game.StopVideo();
+          break;
+        case End::Replaced:
+          PlayFor(0);
+          game.PlayVideo(path + ".next");
+          game.KillVideo(reinterpret_cast<void*>(static_cast<intptr_t>(pid)));
+          break;
+        case End::Exits:
+          break;
+      }
+      ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying && !game.interjectedPlaying; }));
+    });
+    std::string want = c.line;
+    if (!want.empty()) want.replace(want.find("%d"), 2, std::to_string(pid));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), want);
+    EXPECT_TRUE(Reaped(pid));
+  }
+  unsetenv("FAKE_PLAYER_EXIT");
 }
 
 // Makes fork fail in this test process: no process slot left for its (real) user. Root is
