@@ -1,5 +1,7 @@
 #include "app/RunLoop.h"
 
+#include <poll.h>
+
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -37,7 +39,21 @@ void RunLoop::RunPass() {
   UpdateBackground();
   UpdateScene(passTick);
   RenderIfDue(passTick);
-  SDL_Delay(kPassSleep);
+  Sleep();
+}
+
+void RunLoop::Sleep() {
+  const InputWait wait = game.InputToWaitFor();
+  // Those bytes are out of the kernel's buffer already: a wait would not see them.
+  if (wait.unhandled) return;
+  if (wait.count == 0) {
+    SDL_Delay(passSleep);
+    return;
+  }
+  pollfd fds[InputWait::kMaxDescriptors];
+  for (size_t i = 0; i < wait.count; ++i) fds[i] = {wait.fds[i], POLLIN, 0};
+  // A signal ends the wait early as well; whatever it asked for is served in the next pass.
+  poll(fds, static_cast<nfds_t>(wait.count), static_cast<int>(passSleep));
 }
 
 void RunLoop::HandleEvent(const SDL_Event& event) {

@@ -29,7 +29,7 @@ class RunLoop {
 
   // Passes until a quit request or Escape.
   void Run();
-  // One whole pass, the 5 ms sleep included.
+  // One whole pass, the sleep included.
   void RunPass();
   bool Running() const { return running; }
 
@@ -41,8 +41,13 @@ class RunLoop {
   void UpdateBackground();
   void UpdateScene(uint32_t passTick);
   void RenderIfDue(uint32_t passTick);
+  // 5 ms, ended early by bytes on a descriptor the game reads, and skipped while bytes it has
+  // read wait to be handled.
+  void Sleep();
 
   uint32_t NextRenderTick() const { return nextRenderTick; }
+  // Tests lengthen the sleep to see what ends it.
+  void SetPassSleep(uint32_t ms) { passSleep = ms; }
   // Due at once: the first pass draws.
   void ResetPacing(uint32_t now) { nextRenderTick = now; }
 
@@ -63,5 +68,6 @@ class RunLoop {
   std::weak_ptr<GameObject> background;
   bool running = true;
   uint32_t nextRenderTick = 0;
+  uint32_t passSleep = kPassSleep;
   TickTimer frameTimer;
 };

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "game/DelayedAction.h"
+#include "game/InputWait.h"
 #include "game/SoundCommand.h"
 #include "game/SoundRow.h"
 #include "game/VideoPlayers.h"
@@ -42,6 +43,8 @@ class BaseGame {
   virtual void SpareHook(uint8_t, uint8_t) {}
   // Runs the due delayed actions, then reaps ended video players.
   virtual void Update(uint32_t ticks);
+  // What may end the run loop's sleep between passes; nothing unless the rule set reads a device.
+  virtual InputWait InputToWaitFor() const { return {}; }
 
   void ScheduleAction(const std::string& name, int delay, ActionCallback callback, void* argument);
   void ScheduleAction(const std::string& name, int delay, ActionCallback callback);

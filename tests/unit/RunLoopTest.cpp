@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/RunLoop.h"
@@ -37,6 +40,13 @@ class RecordingGame : public BaseGame {
   std::vector<uint32_t> updates;
   int grabs = 0;
   uint32_t passCost = 0;
+};
+
+// A rule set that reads a device: the run loop's sleep waits on what it says.
+class ReadingGame : public RecordingGame {
+ public:
+  InputWait InputToWaitFor() const override { return wait; }
+  InputWait wait;
 };
 
 // TRON's test keys, with the hits recorded instead of answered.
@@ -396,6 +406,90 @@ TEST_F(RunLoopTest, PacingSurvivesTheTickWrap) {
   Clock::Set(0x11);
   loop.RunPass();
   EXPECT_EQ(counter->draws, 2);
+}
+
+// Real time, with the sleep lengthened so that what ends it shows: a full sleep is at least its
+// length, an early end far less (the checks leave seconds to a loaded machine).
+class PassSleep : public RunLoopTest {
+ protected:
+  void SetUp() override {
+    RunLoopTest::SetUp();
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    testing::internal::CaptureStdout();
+  }
+  void TearDown() override {
+    testing::internal::GetCapturedStdout();
+    close(ends[0]);
+    close(ends[1]);
+  }
+  // How long one pass took, its sleep included.
+  std::chrono::milliseconds TimedPass(RunLoop& loop) {
+    const auto start = std::chrono::steady_clock::now();
+    loop.RunPass();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+  }
+  void Drain() {
+    char buffer[16];
+    while (recv(ends[0], buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+  }
+
+  int ends[2] = {-1, -1};
+  ReadingGame game;
+};
+
+TEST_F(PassSleep, EndsEarlyOnlyForInput) {
+  constexpr uint32_t kShort = 120;
+  constexpr uint32_t kLong = 30000;
+  constexpr std::chrono::milliseconds kEarly{10000};
+  struct Case {
+    const char* name;
+    bool waitOnDescriptor, byteWaiting, unhandled;
+    uint32_t sleep;
+    bool full;
+  };
+  const Case cases[] = {
+      {"nothing to wait on", false, false, false, kShort, true},
+      {"nothing to wait on, a byte on an unwatched descriptor", false, true, false, kShort, true},
+      {"nothing arrives", true, false, false, kShort, true},
+      {"a byte waits", true, true, false, kLong, false},
+      {"read bytes wait to be handled", true, false, true, kLong, false},
+      {"read bytes wait, no descriptor", false, false, true, kLong, false},
+  };
+  RunLoop loop(game, config, queue);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game.wait = InputWait{};
+    if (c.waitOnDescriptor) game.wait.Add(ends[0]);
+    game.wait.unhandled = c.unhandled;
+    if (c.byteWaiting) {
+      ASSERT_EQ(write(ends[1], "x", 1), 1);
+    }
+    loop.SetPassSleep(c.sleep);
+    const std::chrono::milliseconds took = TimedPass(loop);
+    if (c.full)
+      EXPECT_GE(took.count(), c.sleep - 1);
+    else
+      EXPECT_LT(took, kEarly);
+    Drain();
+  }
+}
+
+TEST_F(PassSleep, EndsWhenAByteComesDuringIt) {
+  RunLoop loop(game, config, queue);
+  game.wait.Add(-1);
+  game.wait.Add(ends[0]);
+  ASSERT_EQ(game.wait.count, 1u);
+  loop.SetPassSleep(30000);
+  std::thread board([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(write(ends[1], "x", 1), 1);
+  });
+  const std::chrono::milliseconds took = TimedPass(loop);
+  board.join();
+  EXPECT_LT(took.count(), 10000);
+  EXPECT_GE(took.count(), 49);
 }
 
 TEST_F(RunLoopTest, UpdatesGetThePassTick) {
