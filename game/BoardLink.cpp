@@ -23,7 +23,10 @@ constexpr uint32_t kHeartbeatAfterMs = 9999;
 constexpr uint32_t kAckTimeoutMs = 1000;
 constexpr size_t kMaxQueued = 256;
 constexpr size_t kFrameDumpSize = 512;
-constexpr int kFrameDumpWaitMs = 500;
+// 512 bytes take 44 ms at 115200 baud.
+constexpr int kFrameDumpWaitMs = 100;
+// A real line brings about 58 bytes in a 5 ms pass; a flood is spread over passes.
+constexpr size_t kMaxBytesPerPass = 4096;
 constexpr size_t kWatchHitSize = 5;
 constexpr size_t kStateSize = 6;
 constexpr size_t kMaxFrame = 255 + 3;
@@ -72,6 +75,7 @@ bool BoardLink::Open() {
   BuildCrcTable();
   for (const std::string& path : ports) {
     fd = serialOpen(path.c_str(), kBaud);
+    faults.Reset();
     if (fd < 0) {
       fprintf(stderr, "Could not connect to MCU at %s\n", path.c_str());
       continue;
@@ -84,7 +88,10 @@ bool BoardLink::Open() {
   return false;
 }
 
-void BoardLink::Attach(int descriptor) { fd = descriptor; }
+void BoardLink::Attach(int descriptor) {
+  fd = descriptor;
+  faults.Reset();
+}
 
 void BoardLink::Pass(uint32_t now) {
   if (fd < 0) return;
@@ -113,7 +120,7 @@ void BoardLink::SendPacket(const uint8_t* payload, uint8_t count) {
     reportedNoPort = true;
     return;
   }
-  if (sendQueue.size() >= kMaxQueued) {
+  if (sendQueue.size() >= kMaxQueued && !DropOldestLampColor()) {
     if (!reportedQueueFull)
       fprintf(stderr, "Send queue full (%zu packets); dropping new packets\n", kMaxQueued);
     reportedQueueFull = true;
@@ -134,10 +141,28 @@ void BoardLink::SendPacket(const uint8_t* payload, uint8_t count) {
   }
 }
 
+bool BoardLink::DropOldestLampColor() {
+  // The head is on the line already; the others wait.
+  auto lamp = std::find_if(sendQueue.begin() + 1, sendQueue.end(), [](const QueuedPacket& p) {
+    return p.frame[3] == McuByte(McuCommand::LampColor);
+  });
+  if (lamp == sendQueue.end()) return false;
+  sendQueue.erase(lamp);
+  if (!reportedLampDropped)
+    fprintf(stderr, "Send queue full (%zu packets); dropping the oldest waiting lamp colours\n",
+            kMaxQueued);
+  reportedLampDropped = true;
+  return true;
+}
+
 void BoardLink::SendPacketNow(const uint8_t* payload, uint8_t count) {
   uint8_t frame[kMaxFrame];
   PutFrame(frame, payload, count, ComputeCrc(payload, count));
-  serialWrite(fd, frame, count + 3u);
+  Write(frame, count + 3u);
+}
+
+void BoardLink::Write(const uint8_t* bytes, size_t count) {
+  if (serialWrite(fd, bytes, count) < 0) faults.WriteFailed(errno);
 }
 
 void BoardLink::SendAck() {
@@ -160,7 +185,7 @@ void BoardLink::SendNextPacket() {
 
 void BoardLink::WriteHead() {
   const QueuedPacket& head = sendQueue.front();
-  serialWrite(fd, head.frame.get(), head.length);
+  Write(head.frame.get(), head.length);
   headSentTick = Clock::Now();
 }
 
@@ -169,9 +194,14 @@ void BoardLink::OnAck() {
     fprintf(stderr, "Got ACK from control board while no packet waits. Ignoring\n");
     return;
   }
+  PopHead();
+  SendNextPacket();
+}
+
+void BoardLink::PopHead() {
   sendQueue.pop_front();
   reportedQueueFull = false;
-  SendNextPacket();
+  reportedLampDropped = false;
 }
 
 void BoardLink::OnNack() {
@@ -179,31 +209,48 @@ void BoardLink::OnNack() {
     fprintf(stderr, "Got NACK from control board while no packet waits. Ignoring\n");
     return;
   }
-  RetryHead();
+  RetryHead(false);
 }
 
-void BoardLink::RetryHead() {
+void BoardLink::RetryHead(bool timedOut) {
   if (--retriesLeft >= 0) {
-    printf("Retrying serial packet due to NACK (%d retries remaining)\n", retriesLeft);
+    if (timedOut)
+      printf("Retrying serial packet after no reply for %u ms (%d retries remaining)\n",
+             kAckTimeoutMs, retriesLeft);
+    else
+      printf("Retrying serial packet due to NACK (%d retries remaining)\n", retriesLeft);
     WriteHead();
     return;
   }
   printf("Dropping serial packet due to retry limit exceeded\n");
-  sendQueue.pop_front();
-  reportedQueueFull = false;
+  PopHead();
   retriesLeft = kRetries;
   SendNextPacket();
 }
 
 void BoardLink::CheckHeadTimeout(uint32_t now) {
-  if (!sendQueue.empty() && Clock::Reached(now, headSentTick + kAckTimeoutMs)) RetryHead();
+  if (!sendQueue.empty() && Clock::Reached(now, headSentTick + kAckTimeoutMs)) RetryHead(true);
+}
+
+bool BoardLink::ReadChunk() {
+  if (!faults.Readable(fd)) return false;
+  ssize_t n;
+  do {
+    n = read(fd, receiver.Input(), BoardReceiver::kInputSize);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    faults.ReadFailed(n == 0 ? 0 : errno);
+    return false;
+  }
+  receiver.Received(static_cast<size_t>(n));
+  return true;
 }
 
 bool BoardLink::ReceivePacket() {
-  while (serialDataAvail(fd) > 0) {
-    int c = serialGetchar(fd);
-    if (c < 0) break;
-    BoardReceiver::Result result = receiver.Feed(static_cast<uint8_t>(c), Clock::Now());
+  size_t budget = kMaxBytesPerPass;
+  while (budget > 0) {
+    if (receiver.Buffered() == 0 && !ReadChunk()) return ResetIfStalled();
+    BoardReceiver::Result result = receiver.FeedBuffered(Clock::Now(), budget);
     if (result == BoardReceiver::Result::Pending) continue;
     McuCommand command = static_cast<McuCommand>(receiver.Command());
     bool reply = command == McuCommand::Ack || command == McuCommand::Nack;
@@ -220,6 +267,11 @@ bool BoardLink::ReceivePacket() {
               receiver.FrameLength(), BoardReceiver::kPayloadSize, BoardReceiver::kPayloadSize);
     return true;
   }
+  // The rest waits for the next pass.
+  return false;
+}
+
+bool BoardLink::ResetIfStalled() {
   RxState state;
   uint32_t elapsed;
   if (receiver.ResetIfStalled(Clock::Now(), state, elapsed))
@@ -284,9 +336,12 @@ void BoardLink::OnWatchHitPacket(uint32_t now) {
 void BoardLink::OnControllerState(uint32_t now) {
   if (!PacketHolds(kStateSize, "Controller state")) return;
   const uint8_t* p = receiver.Payload();
+  // Bytes read already and not yet handled are waiting too.
+  int waiting = serialDataAvail(fd);
+  if (waiting >= 0) waiting += static_cast<int>(receiver.Buffered());
   printf("[%u] Microcontroller state: DMD=%d    USB=%d     serial bytes available=%d    rf=%d    "
          "st=%d    wc=%d\n",
-         now, p[1], p[2], serialDataAvail(fd), p[3], p[4], p[5]);
+         now, p[1], p[2], waiting, p[3], p[4], p[5]);
   if (handshakeReceived) return;
   printf("[%u] No handshake received... resending\n", now);
   const uint8_t handshake[] = {McuByte(McuCommand::Handshake)};
@@ -295,7 +350,8 @@ void BoardLink::OnControllerState(uint32_t now) {
 
 void BoardLink::ReceiveFrameDump(uint32_t now) {
   uint8_t frame[kFrameDumpSize] = {};
-  size_t got = ReadBytes(frame, kFrameDumpSize);
+  size_t got = receiver.TakeBuffered(frame, kFrameDumpSize);
+  got += ReadBytes(frame + got, kFrameDumpSize - got);
   if (got < kFrameDumpSize) {
     fprintf(stderr, "[%u] Frame dump ended after %zu of %zu bytes. Not saved\n", now, got,
             kFrameDumpSize);
@@ -320,10 +376,17 @@ size_t BoardLink::ReadBytes(uint8_t* buffer, size_t count) {
     pollfd p{fd, POLLIN, 0};
     int ready = poll(&p, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (p.revents & (POLLERR | POLLNVAL))) break;
+    if (ready <= 0) break;
+    if (!(p.revents & POLLIN)) {
+      faults.Readable(fd);
+      break;
+    }
     ssize_t n = read(fd, buffer + got, count - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      faults.ReadFailed(n == 0 ? 0 : errno);
+      break;
+    }
     got += static_cast<size_t>(n);
   }
   return got;

@@ -8,12 +8,13 @@
 
 #include "game/BoardCrc.h"
 #include "game/BoardReceiver.h"
+#include "game/PortFaults.h"
 #include "game/QueuedPacket.h"
 
 // The serial link to the controller board: the port, framed packets both ways, the send queue
 // with its acknowledgements, retries and time-out, the handshake, the heartbeat and the frame
-// dump. Handshake replies and watch hits go to its owner's handlers. Everything runs on the run
-// loop's thread.
+// dump. The port is read in chunks and at most 4096 bytes are handled a pass. Handshake replies
+// and watch hits go to its owner's handlers. Everything runs on the run loop's thread.
 class BoardLink {
  public:
   // The board answered the handshake.
@@ -39,7 +40,8 @@ class BoardLink {
 
   void BuildCrcTable();
   uint8_t ComputeCrc(const uint8_t* start, size_t count) const;
-  // Frames and queues a copy of the payload; written at once when the queue was empty.
+  // Frames and queues a copy of the payload; written at once when the queue was empty. A full
+  // queue makes room by dropping its oldest waiting lamp colour, else refuses the packet.
   void SendPacket(const uint8_t* payload, uint8_t count);
   // Frames and writes at once, past the queue: acknowledgements only.
   void SendPacketNow(const uint8_t* payload, uint8_t count);
@@ -48,6 +50,11 @@ class BoardLink {
   void SendNextPacket();
   // True when a packet with a good checksum is in the receiver.
   bool ReceivePacket();
+
+  // The descriptor is worth waiting on for bytes: open and not failing.
+  bool Waitable() const { return fd >= 0 && faults.Waitable(); }
+  // Bytes read from the port wait in the receiver to be handled.
+  bool HoldsUnhandledBytes() const { return receiver.Buffered() > 0; }
 
   bool IsOpen() const { return fd >= 0; }
   int Fd() const { return fd; }
@@ -62,9 +69,17 @@ class BoardLink {
   void OnAck();
   void OnNack();
   // Writes the head again or, with no retry left, drops it and moves on.
-  void RetryHead();
+  void RetryHead(bool timedOut);
   void CheckHeadTimeout(uint32_t now);
   void WriteHead();
+  void PopHead();
+  void Write(const uint8_t* bytes, size_t count);
+  // False when no lamp colour waits behind the head.
+  bool DropOldestLampColor();
+  // Reads a chunk into the receiver; false when nothing came.
+  bool ReadChunk();
+  // Abandons a frame whose bytes stopped coming; false, for ReceivePacket.
+  bool ResetIfStalled();
   // False, with a line, when the received packet is shorter than its fields need.
   bool PacketHolds(size_t size, const char* what) const;
   void OnHandshake(uint32_t now);
@@ -87,6 +102,8 @@ class BoardLink {
   uint32_t headSentTick = 0;
   std::string ports[2];
   std::string frameDumpFile;
+  PortFaults faults{"controller board"};
   bool reportedNoPort = false;
   bool reportedQueueFull = false;
+  bool reportedLampDropped = false;
 };

@@ -1,5 +1,7 @@
 #include "game/BoardReceiver.h"
 
+#include <algorithm>
+
 BoardReceiver::Result BoardReceiver::Feed(uint8_t byte, uint32_t now) {
   switch (rxState) {
     case RxState::WaitStart:
@@ -42,4 +44,25 @@ bool BoardReceiver::ResetIfStalled(uint32_t now, RxState& state, uint32_t& elaps
   rxCount = 0;
   Stamp(now);
   return true;
+}
+
+uint8_t* BoardReceiver::Input() {
+  inputStart = inputEnd = 0;
+  return input;
+}
+
+BoardReceiver::Result BoardReceiver::FeedBuffered(uint32_t now, size_t& budget) {
+  while (budget > 0 && inputStart < inputEnd) {
+    --budget;
+    Result result = Feed(input[inputStart++], now);
+    if (result != Result::Pending) return result;
+  }
+  return Result::Pending;
+}
+
+size_t BoardReceiver::TakeBuffered(uint8_t* out, size_t count) {
+  size_t taken = std::min(count, Buffered());
+  std::copy(input + inputStart, input + inputStart + taken, out);
+  inputStart += taken;
+  return taken;
 }
