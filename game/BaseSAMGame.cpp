@@ -74,6 +74,15 @@ void BaseSAMGame::GrabFrame() { printf("BaseSAMGame::GrabFrame()\n"); }
 void BaseSAMGame::Update(uint32_t ticks) {
   BaseGame::Update(ticks);
   boardLink.Pass(ticks);
+  if (auxEnabled && ReadsAux()) auxFaults.Readable(auxFd);
+}
+
+InputWait BaseSAMGame::InputToWaitFor() const {
+  InputWait wait;
+  if (boardLink.Waitable()) wait.Add(boardLink.Fd());
+  if (auxEnabled && ReadsAux() && auxFaults.Waitable()) wait.Add(auxFd);
+  wait.unhandled = boardLink.HoldsUnhandledBytes();
+  return wait;
 }
 
 void BaseSAMGame::BuildCrcTable() { boardLink.BuildCrcTable(); }
@@ -166,6 +175,7 @@ void BaseSAMGame::ConnectAux() {
   if (auxEnabled) return;
   if (auxFd >= 0) serialClose(auxFd);
   auxFd = serialOpen(auxPort.c_str(), kAuxBaud);
+  auxFaults.Reset();
   if (auxFd < 0) {
     fprintf(stderr, "Aux device not present\n");
     return;

@@ -10,6 +10,7 @@
 #include "game/BoardLink.h"
 #include "game/FrameWatch.h"
 #include "game/McuCommand.h"
+#include "game/PortFaults.h"
 #include "game/TestKey.h"
 
 // Base of the rule sets whose machine display the controller board watches: the frame watches,
@@ -29,6 +30,11 @@ class BaseSAMGame : public BaseGame {
   virtual void OnFrameWatchHit(uint32_t checksum);
   // The keys whose press the run loop turns into a watch hit; none unless the rule set has some.
   virtual TestKeyTable TestKeys() const { return {}; }
+  // The board's port, and the auxiliary device's when the rule set reads it; none that fails.
+  InputWait InputToWaitFor() const override;
+  // A rule set that reads what the auxiliary device sends says so: the run loop then wakes for
+  // those bytes, and a failing port is reported.
+  virtual bool ReadsAux() const { return false; }
 
   // Devices and files, to be set before Init; the defaults are the machine's.
   void SetBoardPorts(const std::string& primary, const std::string& fallback);
@@ -86,4 +92,5 @@ class BaseSAMGame : public BaseGame {
 
   BoardLink boardLink;
   std::string auxPort;
+  PortFaults auxFaults{"aux device"};
 };

@@ -56,6 +56,8 @@ class TRONGame : public BaseSAMGame {
   void GrabFrame() override;
   void Update(uint32_t ticks) override;
   TestKeyTable TestKeys() const override;
+  // Echoes what the auxiliary device sends.
+  bool ReadsAux() const override { return true; }
 
   void StartBootTests();
   void HideVersion();

@@ -21,7 +21,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class TestGame : public BaseSAMGame {};
+class TestGame : public BaseSAMGame {
+ public:
+  bool ReadsAux() const override { return readsAux; }
+  bool readsAux = false;
+};
 
 std::string Hex(const Bytes& bytes) {
   std::string out;
@@ -308,6 +312,11 @@ TEST(BaseSAMGameLink, UnacknowledgedHeadIsResentEverySecondThenDropped) {
   EXPECT_TRUE(link.game.Link().SendQueue().empty());
   EXPECT_EQ(link.sim.Frames(0x1F), std::vector<std::string>(6, FrameHex({0x1F, 7})));
   EXPECT_EQ(Count(link.out, "Retrying serial packet"), 5u);
+  EXPECT_NE(link.out.find("Retrying serial packet after no reply for 1000 ms (4 retries remaining)\n"),
+            std::string::npos);
+  EXPECT_EQ(Count(link.out, "Retrying serial packet after no reply for 1000 ms ("), 5u);
+  // No NACK came.
+  EXPECT_EQ(Count(link.out, "due to NACK"), 0u);
   EXPECT_EQ(Count(link.out, "Dropping serial packet due to retry limit exceeded\n"), 1u);
 }
 
@@ -403,6 +412,33 @@ TEST(BaseSAMGameLink, TwoPacketsTogetherTakeTwoPasses) {
   link.Pass();
   fflush(stdout);
   EXPECT_EQ(Count(testing::internal::GetCapturedStdout(), "Got echo\n"), 1u);
+}
+
+// What the run loop's sleep waits on: the board's port, the auxiliary device's only for a rule
+// set that reads it, and no sleep at all while a packet read with another waits in the receiver.
+TEST(BaseSAMGameLink, TheLoopWaitsOnThePortsThatAreRead) {
+  Link link({"--aux"});
+  link.Connect();
+  ASSERT_TRUE(link.game.auxEnabled);
+  InputWait wait = link.game.InputToWaitFor();
+  ASSERT_EQ(wait.count, 1u);
+  EXPECT_EQ(wait.fds[0], link.game.Link().Fd());
+  EXPECT_FALSE(wait.unhandled);
+  link.game.readsAux = true;
+  wait = link.game.InputToWaitFor();
+  ASSERT_EQ(wait.count, 2u);
+  EXPECT_EQ(wait.fds[0], link.game.Link().Fd());
+  EXPECT_EQ(wait.fds[1], link.game.auxFd);
+  link.sim.Send("heartbeat");
+  link.sim.Send("echo");
+  ASSERT_TRUE(link.WaitForInput(8));
+  link.Pass();
+  EXPECT_TRUE(link.game.InputToWaitFor().unhandled);
+  link.Pass();
+  EXPECT_FALSE(link.game.InputToWaitFor().unhandled);
+  link.Finish();
+  EXPECT_EQ(Count(link.out, "Got heartbeat response from controller\n"), 1u);
+  EXPECT_EQ(Count(link.out, "Got echo\n"), 1u);
 }
 
 TEST(BaseSAMGameLink, GarbageAndSplitFrames) {
