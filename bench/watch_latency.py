@@ -1,26 +1,36 @@
 #!/usr/bin/env python3
 """Watch-hit latency of the shipped binary (a benchmark, not a test).
 
-Runs the program in the end-to-end sandbox (tests/e2e/harness.py) with the simulated board,
-sends 50 watch hits of different watches whose handlers start a video, and measures the time
-from the hit being handed to the board to the stand-in player's start. Prints the median and
-the 99th percentile beside the run loop's own pass period (5 ms sleep plus the pass), which it
-measures from a burst of key presses: the loop takes one input event per pass.
+Runs the program in the end-to-end sandbox (tests/e2e/harness.py) with the simulated board and
+sends watch hits of different watches whose handlers start a video, measuring the time from the
+hit being handed to the board to the stand-in player's start.
 
-Goal: median within one pass, 99th percentile within two.
+Its reference is the run loop's idle pass: the period between passes (5 ms sleep plus the pass)
+with nothing arriving, timed from outside with a probe on the loop's one event poll per pass
+(bench/pass_probe.py; needs root and perf). The rounds are paired: each round times the idle
+pass and then a block of hits, back to back, and takes the ratio of the round's median latency
+to its idle pass; the ratios' min / median / max are printed. The pass period while every pass
+takes a key event (a burst of key presses) is printed beside it.
 
-    python3 bench/watch_latency.py --binary build/pinball-display --build-dir build
+Goal: median within one idle pass, 99th percentile within two, in the same run.
+
+    python3 bench/watch_latency.py --binary build/normal/pinball-display --build-dir build/normal
 """
 
+import json
 import os
 import statistics
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import pass_probe  # noqa: E402
 
-HITS = 50
+ROUNDS = 5
+HITS_PER_ROUND = 10
+IDLE_S = 1.5
 # Watches whose handlers start a player in this order from the boot state: mode starts and
 # ends alternate (so each main video differs from the one playing) with one-shot clips.
 CYCLE = [
@@ -48,7 +58,7 @@ def percentile(values, p):
     return ordered[min(len(ordered) - 1, int(round(p / 100.0 * (len(ordered) - 1))))]
 
 
-def pass_period(box):
+def keyed_pass_period(box):
     """Mean time between passes while every pass has an input event to take."""
     mark = len(box.stdout_lines())
     keys = [BURST_KEYS[i % len(BURST_KEYS)] for i in range(KEY_BURST)]
@@ -58,60 +68,88 @@ def pass_period(box):
     return (keyed[-1] - keyed[0]) / (len(keyed) - 1)
 
 
+def idle_pass_period(probe):
+    """Median time between passes with nothing arriving."""
+    return statistics.median(pass_probe.periods(probe.record(IDLE_S)))
+
+
+def player_starts(box):
+    """Start times of the players so far; a record still being written is left for later."""
+    try:
+        with open(box.player_log) as f:
+            text = f.read()
+    except FileNotFoundError:
+        return []
+    return [json.loads(line)["t"] for line in text.split("\n")[:-1] if line.strip()]
+
+
+def hit_block(box, first, count, missed):
+    latencies = []
+    for i in range(first, first + count):
+        name, checksum = CYCLE[i % len(CYCLE)]
+        before = len(player_starts(box))
+        sent = time.monotonic()
+        box.board.send("hit %08X" % checksum)
+        deadline = sent + INTERVAL_S
+        started = None
+        while time.monotonic() < deadline:
+            starts = player_starts(box)
+            if len(starts) > before:
+                started = starts[before]
+                break
+            time.sleep(0.001)
+        if started is None:
+            missed.append(name)
+        else:
+            latencies.append(started - sent)
+        time.sleep(max(0.0, deadline - time.monotonic()))
+    return latencies
+
+
 def measure(ctx):
+    rounds, missed = [], []
     with ctx.sandbox(config="width=0\nheight=0\n", player="exit") as box:
         box.start()
         box.board.wait_events(77, 10, "rx", cmd="0x13")
         time.sleep(0.5)
-        period = pass_period(box)
-        latencies, missed = [], []
-        for i in range(HITS):
-            name, checksum = CYCLE[i % len(CYCLE)]
-            before = len(box.player_runs())
-            sent = time.monotonic()
-            box.board.send("hit %08X" % checksum)
-            deadline = sent + INTERVAL_S
-            started = None
-            while time.monotonic() < deadline:
-                runs = box.player_runs()
-                if len(runs) > before:
-                    started = runs[before]["t"]
-                    break
-                time.sleep(0.001)
-            if started is None:
-                missed.append(name)
-            else:
-                latencies.append(started - sent)
-            time.sleep(max(0.0, deadline - time.monotonic()))
+        with pass_probe.PassProbe(box.pid) as probe:
+            for r in range(ROUNDS):
+                idle = idle_pass_period(probe)
+                rounds.append((idle, hit_block(box, r * HITS_PER_ROUND, HITS_PER_ROUND, missed)))
+        keyed = keyed_pass_period(box)
         box.key("Escape")
         box.wait_exit()
-    return period, latencies, missed
+    return rounds, keyed, missed
 
 
 def main():
     args = harness.parse_args()
-    reason = harness.skip_reason()
+    reason = harness.skip_reason() or pass_probe.available()
     if reason:
         print("SKIPPED: " + reason)
         return harness.SKIP
     ctx = harness.Context(args.binary, args.build_dir)
     try:
-        period, latencies, missed = measure(ctx)
+        rounds, keyed, missed = measure(ctx)
     finally:
         ctx.close()
-    if not latencies:
+    ms = [1000 * v for _, block in rounds for v in block]
+    if not ms:
         print("no hit started a player")
         return 1
-    ms = [1000 * v for v in latencies]
+    idle_ms = statistics.median(1000 * idle for idle, _ in rounds)
     median, p99 = statistics.median(ms), percentile(ms, 99)
-    period_ms = 1000 * period
-    print("hits: %d, a player started for %d%s" % (HITS, len(ms),
+    ratios = [statistics.median(block) / idle for idle, block in rounds if block]
+    print("hits: %d, a player started for %d%s" % (ROUNDS * HITS_PER_ROUND, len(ms),
           "" if not missed else " (none for: %s)" % ", ".join(sorted(set(missed)))))
     print("watch hit to player start: median %.1f ms, 99th percentile %.1f ms, max %.1f ms"
           % (median, p99, max(ms)))
-    print("pass period (5 ms sleep + pass): %.1f ms" % period_ms)
-    print("median %s one pass; 99th percentile %s two passes"
-          % ("within" if median <= period_ms else "OVER", "within" if p99 <= 2 * period_ms
+    print("pass period: idle %.2f ms (median of %d rounds), while taking key input %.2f ms"
+          % (idle_ms, len(rounds), 1000 * keyed))
+    print("per round, median hit to player / idle pass: min %.2f, median %.2f, max %.2f"
+          % (min(ratios), statistics.median(ratios), max(ratios)))
+    print("median %s one idle pass; 99th percentile %s two"
+          % ("within" if median <= idle_ms else "OVER", "within" if p99 <= 2 * idle_ms
              else "OVER"))
     return 0
 

@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libtinyxml2-dev libboost-dev libboost-system-dev libgpiod-dev
   libgtest-dev googletest
   python3 util-linux xvfb xauth xdotool imagemagick ffmpeg fonts-dejavu-core
+  linux-perf
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

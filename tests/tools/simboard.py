@@ -60,7 +60,6 @@ import argparse
 import collections
 import json
 import os
-import random
 import select
 import signal
 import sys
@@ -301,8 +300,7 @@ class Board:
             n = int(a[0])
             self.board.send(frame(bytes([ECHO]) + bytes(i & 0xFF for i in range(1, n))))
         elif name == "garbage":
-            self.board.send(bytes(random.choice([b for b in range(256) if b != START])
-                                  for _ in range(int(a[0]))))
+            self.board.send(os.urandom(int(a[0])).replace(bytes([START]), bytes([START + 1])))
         elif name == "silent":
             self.silent = a[0] == "on"
         elif name == "sleep":
