@@ -43,7 +43,10 @@ void FeedLink(const uint8_t* data, size_t size) {
   close(fds[1]);
   // Replies go to the pipe's read end and fail, as writes to a dead port do.
   game->Link().Attach(fds[0]);
-  for (size_t pass = 0; pass < take + 2 && serialDataAvail(fds[0]) > 0; ++pass) {
+  // Bytes may wait read in the receiver when the pipe is empty.
+  for (size_t pass = 0;
+       pass < take + 2 && (serialDataAvail(fds[0]) > 0 || game->Link().HoldsUnhandledBytes());
+       ++pass) {
     Clock::Advance(1);
     game->Update(Clock::Now());
   }
