@@ -4,7 +4,8 @@
 //    "fds":[<open descriptors, ascending>]}
 // written with a single write, so a line without its newline is one still being written.
 // Then it does what the file $PD_PLAYER_CONTROL says: "exit" ends at once, a number of seconds
-// plays (sleeps) that long and ends, anything else (or no file) plays until killed.
+// plays (sleeps) that long and ends, anything else (or no file) plays until killed. A player
+// that ends by itself exits with the status $PD_PLAYER_STATUS (0 without it).
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -78,6 +79,11 @@ std::string Control() {
   return word;
 }
 
+int EndStatus() {
+  const char* status = getenv("PD_PLAYER_STATUS");
+  return status ? atoi(status) : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,14 +91,14 @@ int main(int argc, char** argv) {
   clock_gettime(CLOCK_MONOTONIC, &now);
   Record(argc, argv, now, OpenDescriptors());
   std::string control = Control();
-  if (control == "exit") return 0;
+  if (control == "exit") return EndStatus();
   char* end = nullptr;
   double seconds = strtod(control.c_str(), &end);
   if (!control.empty() && end && *end == '\0' && seconds >= 0 && seconds < 86400) {
     timespec wait{static_cast<time_t>(seconds),
                   static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
     nanosleep(&wait, nullptr);
-    return 0;
+    return EndStatus();
   }
   for (;;) pause();
 }

@@ -406,7 +406,7 @@ TEST_F(Videos, HowAPlayerEndedIsReported) {
   int run = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    setenv("FAKE_PLAYER_EXIT", std::to_string(c.status).c_str(), 1);
+    setenv("PD_PLAYER_STATUS", std::to_string(c.status).c_str(), 1);
     PlayFor(c.end == End::Exits ? 0 : 30);
     const std::string path = "/v/" + std::to_string(++run) + ".mp4";
     pid_t pid = 0;
@@ -442,7 +442,7 @@ TEST_F(Videos, HowAPlayerEndedIsReported) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), want);
     EXPECT_TRUE(Reaped(pid));
   }
-  unsetenv("FAKE_PLAYER_EXIT");
+  unsetenv("PD_PLAYER_STATUS");
 }
 
 // Makes fork fail in this test process: no process slot left for its (real) user. Root is
