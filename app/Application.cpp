@@ -173,5 +173,5 @@ void Application::StartRemoteServer() {
       CommandServer::Start(config.remote_address, static_cast<uint16_t>(config.remote_port));
   if (!remoteServer) return;
   CommandServer* server = remoteServer.get();
-  loop->SetCommandDispatcher([server] { server->ProcessCommands(); });
+  loop->SetCommandDispatcher([server](uint32_t budgetMs) { server->ProcessCommands(budgetMs); });
 }

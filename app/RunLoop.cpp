@@ -19,7 +19,7 @@ RunLoop::RunLoop(BaseGame& g, const DisplayConfig& c, SoundEventQueue& queue)
 
 void RunLoop::SetBackground(const std::shared_ptr<GameObject>& object) { background = object; }
 
-void RunLoop::SetCommandDispatcher(std::function<void()> dispatcher) {
+void RunLoop::SetCommandDispatcher(std::function<void(uint32_t budgetMs)> dispatcher) {
   commandDispatcher = std::move(dispatcher);
 }
 
@@ -108,7 +108,13 @@ void RunLoop::DrainSoundEvents() {
 }
 
 void RunLoop::DispatchCommands() {
-  if (commandDispatcher) commandDispatcher();
+  if (commandDispatcher) commandDispatcher(CommandBudget(Clock::Now(), nextRenderTick));
+}
+
+uint32_t RunLoop::CommandBudget(uint32_t now, uint32_t nextRenderTick) {
+  const int64_t left = static_cast<int32_t>(nextRenderTick - now) -
+                       static_cast<int64_t>(kPassSleep + kFrameMargin);
+  return left > kLeastCommandBudget ? static_cast<uint32_t>(left) : kLeastCommandBudget;
 }
 
 void RunLoop::UpdateBackground() {

@@ -24,8 +24,9 @@ class RunLoop {
 
   // The background object, held weakly; once it is gone the step is skipped.
   void SetBackground(const std::shared_ptr<GameObject>& background);
-  // Runs in every pass between the sound commands and the scene update.
-  void SetCommandDispatcher(std::function<void()> dispatcher);
+  // Runs in every pass between the sound commands and the scene update, with the milliseconds
+  // it may take (CommandBudget).
+  void SetCommandDispatcher(std::function<void(uint32_t budgetMs)> dispatcher);
 
   // Passes until a quit request or Escape.
   void Run();
@@ -46,6 +47,9 @@ class RunLoop {
   void Sleep();
 
   uint32_t NextRenderTick() const { return nextRenderTick; }
+  // What is left before the next frame once this pass's sleep and the next pass's own work are
+  // counted, so that remote commands never hold a frame back; at least kLeastCommandBudget.
+  static uint32_t CommandBudget(uint32_t now, uint32_t nextRenderTick);
   // Tests lengthen the sleep to see what ends it.
   void SetPassSleep(uint32_t ms) { passSleep = ms; }
   // Due at once: the first pass draws.
@@ -54,6 +58,8 @@ class RunLoop {
   static constexpr uint32_t kFramePeriod = 33;
   static constexpr uint32_t kLongestPacedPass = 32;
   static constexpr uint32_t kPassSleep = 5;
+  static constexpr uint32_t kLeastCommandBudget = 1;
+  static constexpr uint32_t kFrameMargin = 1;
 
  private:
   void HandleKeyDown(const SDL_KeyboardEvent& key);
@@ -64,7 +70,7 @@ class RunLoop {
   BaseSAMGame* boardGame;
   const DisplayConfig& config;
   SoundEventQueue& soundEvents;
-  std::function<void()> commandDispatcher;
+  std::function<void(uint32_t budgetMs)> commandDispatcher;
   std::weak_ptr<GameObject> background;
   bool running = true;
   uint32_t nextRenderTick = 0;

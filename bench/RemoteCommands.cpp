@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/RunLoop.h"
 #include "core/Clock.h"
 #include "display/DisplayManager.h"
 #include "server/AVSession.h"
@@ -35,7 +36,9 @@ constexpr int kCommands = 100000;
 constexpr int kRounds = 5;
 constexpr int kGoal = 20000;
 constexpr double kLongestGapMs = 40;
-constexpr uint32_t kFramePeriod = 33, kLongestPacedPass = 32, kPassSleep = 5;
+constexpr uint32_t kFramePeriod = RunLoop::kFramePeriod;
+constexpr uint32_t kLongestPacedPass = RunLoop::kLongestPacedPass;
+constexpr uint32_t kPassSleep = RunLoop::kPassSleep;
 constexpr int kBigLines = 150;
 constexpr int kHeldMs = 2000;
 
@@ -136,7 +139,7 @@ PassStats RunPasses(CommandServer& server, const std::atomic<bool>& done, double
       stats.queueLines = std::max(stats.queueLines, server.Commands().Size());
       stats.heap = std::max(stats.heap, HeapInUse());
     }
-    server.ProcessCommands();
+    server.ProcessCommands(RunLoop::CommandBudget(Clock::Now(), nextRender));
     display->Update(tick, false);
     if (Clock::Reached(tick, nextRender)) {
       display->Render();

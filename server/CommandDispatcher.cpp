@@ -77,9 +77,11 @@ void ReportFailure(RemoteLog* log, const char* what) {
 CommandDispatcher::CommandDispatcher(BroadcastFn broadcast, const std::string& assetDir)
     : broadcast(std::move(broadcast)), assets(assetDir) {}
 
-void CommandDispatcher::ProcessCommands(CommandQueue& queue) {
-  const uint32_t start = Clock::Now();
-  for (size_t n = queue.Size(); n > 0 && !Clock::Reached(Clock::Now(), start + kBudgetMs); --n) {
+void CommandDispatcher::ProcessCommands(CommandQueue& queue, uint32_t budgetMs) {
+  const uint32_t end = Clock::Now() + std::min(budgetMs, kBudgetMs);
+  bool first = true;
+  for (size_t n = queue.Size(); n > 0 && (first || !Clock::Reached(Clock::Now(), end)); --n) {
+    first = false;
     auto command = queue.Pop();
     if (!command) return;
     RemoteLog* log = command->log.get();

@@ -21,8 +21,9 @@ class CommandDispatcher {
   CommandDispatcher(BroadcastFn broadcast, const std::string& assetDir);
 
   // Runs the commands queued when called (not those arriving meanwhile), in order, until the
-  // budget is spent; a failing command gets one line on stderr and the next one runs.
-  void ProcessCommands(CommandQueue& queue);
+  // budget (at most kBudgetMs) is spent; a call always runs one. A failing command gets one line
+  // on stderr and the next one runs.
+  void ProcessCommands(CommandQueue& queue, uint32_t budgetMs = kBudgetMs);
 
   void Broadcast(const nlohmann::json& value) const { broadcast(value); }
   const AssetFolder& Assets() const { return assets; }

@@ -36,9 +36,11 @@ class CommandServer {
   // Stops the network loop and joins its thread.
   void Stop();
 
-  // Runs the commands queued so far, for at most a few milliseconds; called once per pass on the
-  // run loop's thread.
-  void ProcessCommands() { dispatcher.ProcessCommands(commands); }
+  // Runs the commands queued so far, for at most the budget (and never more than the dispatcher's
+  // own); called once per pass on the run loop's thread.
+  void ProcessCommands(uint32_t budgetMs = CommandDispatcher::kBudgetMs) {
+    dispatcher.ProcessCommands(commands, budgetMs);
+  }
 
   // Hands the value's compact text to the network thread for every client; throws the JSON
   // library's type error for text that is not UTF-8.

@@ -343,18 +343,24 @@ TEST_F(CommandDispatcherTest, RunsOnlyWhatWasQueuedWhenCalled) {
 }
 
 // Each echo takes `cost` ms on the program's clock. A call starts no command once it has run for
-// the budget; the next call goes on with the rest, in order, and a call always runs one.
+// its budget (never more than kBudgetMs); the next call goes on with the rest, in order, and a
+// call always runs one.
 TEST_F(CommandDispatcherTest, CallStopsStartingCommandsOnceItsBudgetIsSpent) {
+  constexpr uint32_t kFull = CommandDispatcher::kBudgetMs;
   struct {
-    uint32_t cost;
+    uint32_t cost, budget;
     std::vector<size_t> perCall;
   } cases[] = {
-      {0, {7}},
-      {1, {7}},
-      {2, {4, 3}},
-      {3, {3, 3, 1}},
-      {CommandDispatcher::kBudgetMs, {1, 1, 1, 1, 1, 1, 1}},
-      {100, {1, 1, 1, 1, 1, 1, 1}},
+      {0, kFull, {7}},
+      {1, kFull, {7}},
+      {2, kFull, {4, 3}},
+      {3, kFull, {3, 3, 1}},
+      {kFull, kFull, {1, 1, 1, 1, 1, 1, 1}},
+      {100, kFull, {1, 1, 1, 1, 1, 1, 1}},
+      {1, 3, {3, 3, 1}},
+      {1, 1, {1, 1, 1, 1, 1, 1, 1}},
+      {0, 0, {1, 1, 1, 1, 1, 1, 1}},
+      {2, 100, {4, 3}},
   };
   for (const auto& c : cases) {
     std::vector<int> ran;
@@ -368,11 +374,11 @@ TEST_F(CommandDispatcherTest, CallStopsStartingCommandsOnceItsBudgetIsSpent) {
     testing::internal::CaptureStdout();
     while (queue.Size() > 0 && perCall.size() < 10) {
       size_t before = ran.size();
-      slow.ProcessCommands(queue);
+      slow.ProcessCommands(queue, c.budget);
       perCall.push_back(ran.size() - before);
     }
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(perCall, c.perCall) << "cost " << c.cost;
-    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4, 5, 6})) << "cost " << c.cost;
+    EXPECT_EQ(perCall, c.perCall) << "cost " << c.cost << " budget " << c.budget;
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4, 5, 6})) << "cost " << c.cost << " budget " << c.budget;
   }
 }

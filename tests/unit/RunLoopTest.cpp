@@ -333,7 +333,7 @@ TEST_F(RunLoopTest, CommandDispatcherRunsAfterSoundsBeforeTheSceneUpdate) {
   SoundEvent e;
   e.length = 1;
   queue.Push(e);
-  loop.SetCommandDispatcher([&] {
+  loop.SetCommandDispatcher([&](uint32_t) {
     order.push_back("commands sounds=" + std::to_string(game.sounds.size()) +
                     " updates=" + std::to_string(game.updates.size()));
   });
@@ -342,6 +342,29 @@ TEST_F(RunLoopTest, CommandDispatcherRunsAfterSoundsBeforeTheSceneUpdate) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(order, std::vector<std::string>{"commands sounds=1 updates=0"});
   EXPECT_EQ(game.updates.size(), 1u);
+}
+
+// Remote commands get what is left before the next frame, less this pass's sleep and a margin
+// for the next pass's own work, and at least a millisecond so they always move on.
+TEST_F(RunLoopTest, RemoteCommandsGetWhatIsLeftBeforeTheNextFrame) {
+  RecordingGame game;
+  RunLoop loop(game, config, queue);
+  std::vector<uint32_t> budgets;
+  loop.SetCommandDispatcher([&](uint32_t budget) { budgets.push_back(budget); });
+  const struct {
+    uint32_t ahead;  // the next render tick, ms after the pass tick; 0: due now
+    uint32_t budget;
+  } cases[] = {{0, 1}, {1, 1}, {6, 1}, {7, 1}, {8, 2}, {20, 14}, {33, 27}};
+  for (const auto& c : cases) {
+    Clock::Set(5000);
+    loop.ResetPacing(5000 + c.ahead);
+    budgets.clear();
+    loop.DispatchCommands();
+    EXPECT_EQ(budgets, std::vector<uint32_t>{c.budget}) << c.ahead << " ms ahead";
+  }
+  // Long past due (a slow pass) and a render tick across the counter's wrap.
+  EXPECT_EQ(RunLoop::CommandBudget(5000, 1000), 1u);
+  EXPECT_EQ(RunLoop::CommandBudget(0xFFFFFFF0u, 10), 20u);
 }
 
 TEST_F(RunLoopTest, PacingDrawsAboutEvery33Ms) {
