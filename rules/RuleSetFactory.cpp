@@ -4,6 +4,7 @@
 
 #include "game/BaseGame.h"
 #include "rules/tron/TRONGame.h"
+#include "rules/wpc/cftbl/CFTBLGame.h"
 #include "rules/wpc/custom/WPCCustomGame.h"
 #include "rules/wpc/tom/TOMGame.h"
 #include "rules/wpc/tz/TZGame.h"
@@ -13,6 +14,7 @@ namespace {
 // The rule sets are made on the heap and kept for the life of the process.
 constexpr RuleSetRow kRuleSets[] = {
     {"tron", []() -> BaseGame* { return new TRONGame(); }},
+    {"cftbl", []() -> BaseGame* { return new CFTBLGame(); }},
     {"custom", []() -> BaseGame* { return new WPCCustomGame(); }},
     {"tom", []() -> BaseGame* { return new TOMGame(); }},
     {"tz", []() -> BaseGame* { return new TZGame(); }},

@@ -6,6 +6,7 @@
 #include "game/BaseGame.h"
 #include "rules/RuleSetFactory.h"
 #include "rules/tron/TRONGame.h"
+#include "rules/wpc/cftbl/CFTBLGame.h"
 #include "rules/wpc/custom/WPCCustomGame.h"
 #include "rules/wpc/tom/TOMGame.h"
 #include "rules/wpc/tz/TZGame.h"
@@ -23,6 +24,7 @@ TEST(RuleSetFactory, EachNameMakesItsRuleSetAndItBecomesTheGameInstance) {
     bool (*is)(BaseGame*);
   } cases[] = {
       {"tron", Is<TRONGame>},
+      {"cftbl", Is<CFTBLGame>},
       {"custom", Is<WPCCustomGame>},
       {"tom", Is<TOMGame>},
       {"tz", Is<TZGame>},

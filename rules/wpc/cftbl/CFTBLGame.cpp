@@ -1,0 +1,122 @@
+#include "rules/wpc/cftbl/CFTBLGame.h"
+
+#include <cstdio>
+
+#include "core/Clock.h"
+#include "core/DisplayConfig.h"
+#include "display/DisplayManager.h"
+#include "display/Layer.h"
+#include "display/TextObject.h"
+#include "rules/wpc/LoadingScreen.h"
+#include "rules/wpc/cftbl/CFTBLSoundTable.h"
+
+namespace {
+
+// Idle attract: how long since the last attract reference and since the last sound.
+constexpr int32_t kAttractSpacing = 120000;
+constexpr int32_t kAttractQuiet = 50000;
+// Where the reference moves past an attract video's start.
+constexpr uint32_t kAttractHold = 180000;
+constexpr const char* kAttractFolder = "Modes/Attract";
+
+// The count that NextAttract shows, and the clips it plays at two of its values.
+constexpr const char* kNextAttractAction = "nextAttract";
+constexpr int kNextAttractDelay = 1000;
+constexpr int32_t kIntroCount = 70;
+constexpr int32_t kSpaceTravelCount = 120;
+constexpr const char* kIntroClip = "tzintro-cgi-cropped-bw.mp4";
+constexpr const char* kSpaceTravelClip = "spacetravel-cropped.mp4";
+
+// Objects that Init puts on the layer together, in this order, after the loading passes.
+constexpr CFTBLSceneObject kSceneFirst = kBubblesLeft;
+
+}  // namespace
+
+CFTBLGame::CFTBLGame() = default;
+
+void CFTBLGame::Init() {
+  printf("CFTBLGame::Init\n");
+  const uint32_t startTick = Clock::Now();
+  layer = DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
+  AddToLayer(Make(kLoading));
+  LoadingScreen::Hold(startTick);
+  if (DisplayConfig::GetInstance()->show_grid) AddToLayer(Make(kScreenGrid));
+  std::shared_ptr<GameObject> made[kCFTBLSceneObjectCount];
+  for (size_t i = kSceneFirst; i < kCFTBLSceneObjectCount; ++i)
+    made[i] = Make(static_cast<CFTBLSceneObject>(i));
+  for (size_t i = kSceneFirst; i < kCFTBLSceneObjectCount; ++i) AddToLayer(made[i]);
+  AddSoundCallbacks(kCFTBLSounds);
+  SetActive(kLoading, false);
+  printf("CFTBL Init done\n");
+  currentKissLetter = scene[kKissK];
+}
+
+std::shared_ptr<GameObject> CFTBLGame::Make(CFTBLSceneObject which) {
+  std::shared_ptr<GameObject> object = kCFTBLScene[which].Make();
+  scene[which] = object;
+  return object;
+}
+
+// Without the layer nothing holds the object, and its handle expires.
+void CFTBLGame::AddToLayer(const std::shared_ptr<GameObject>& object) {
+  if (auto bootScene = layer.lock()) bootScene->AddObject(object);
+}
+
+void CFTBLGame::SetActive(CFTBLSceneObject which, bool active) {
+  if (auto object = SceneObject(which)) object->Set("active", active);
+}
+
+void CFTBLGame::OnSoundCommand(const uint8_t* bytes, int count) {
+  soundNames.LogCommand(bytes, count);
+  BaseGame::OnSoundCommand(bytes, count);
+}
+
+std::string CFTBLGame::FindSoundName(uint8_t sound, uint8_t bank) const {
+  return soundNames.Find(sound, bank);
+}
+
+void CFTBLGame::Update(uint32_t ticks) {
+  BaseGame::Update(ticks);
+  if (IdleAttractDue(ticks)) PlayIdleAttract(ticks);
+}
+
+// Signed differences: after an attract video the reference lies in the future.
+bool CFTBLGame::IdleAttractDue(uint32_t ticks) const {
+  return static_cast<int32_t>(ticks - lastAttractTick) >= kAttractSpacing &&
+         static_cast<int32_t>(ticks - lastSoundTick) >= kAttractQuiet && !videoPlaying &&
+         attractSuppressed == 0;
+}
+
+void CFTBLGame::PlayIdleAttract(uint32_t ticks) {
+  const std::string path = RandomVideo(kAttractFolder);
+  printf("%s\n", path.c_str());
+  printf("NOW = %u LAV = %u LST = %u\n", ticks, lastAttractTick, lastSoundTick);
+  printf("Next attract video. LAV = %u LST = %u IVP = %u MSS = %zu\n", ticks - lastAttractTick,
+         ticks - lastSoundTick, videoPlaying ? 1u : 0u, modeStack.Size());
+  PlayVideo(path);
+  lastAttractTick = ticks + kAttractHold;
+}
+
+void CFTBLGame::NextAttract() {
+  ++attractCount;
+  if (auto text = attractCountText.lock()) text->SetText(std::to_string(attractCount));
+  if (attractCount == kIntroCount) {
+    PlayVideo(AssetPath(kIntroClip));
+  } else if (attractCount == kSpaceTravelCount) {
+    PlayVideo(AssetPath(kSpaceTravelClip));
+    attractCount = 0;
+  }
+  ScheduleAction(kNextAttractAction, kNextAttractDelay, BindAction(&CFTBLGame::NextAttract));
+}
+
+void CFTBLGame::PlayAttractVideo() {
+  printf("Playing attract video\n");
+  PlayVideo(RandomVideo(kAttractFolder));
+}
+
+void CFTBLGame::ClearModes() {
+  modeStack.Clear();
+  StopVideo();
+}
+
+void CFTBLGame::GameStarting() { printf("CFTBL Game starting!\n"); }
