@@ -111,10 +111,15 @@ int Application::OpenDisplay() {
     return kExitRenderer;
   }
   DisplayManager::GetInstance()->SetRenderer(renderer);
-  if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
+  // PNG is what every rule set loads; without JPEG only the JPEG images stay unloaded.
+  const int formats = IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  if ((formats & IMG_INIT_PNG) == 0) {
     fprintf(stderr, "Could not initialize SDL image library %s\n", IMG_GetError());
     return kExitImage;
   }
+  if ((formats & IMG_INIT_JPG) == 0)
+    fprintf(stderr, "Could not initialize JPEG support of the SDL image library %s\n",
+            IMG_GetError());
   if (TTF_Init() < 0) {
     fprintf(stderr, "Could not initialize SDL TTF \n");
     return kExitFont;
