@@ -6,8 +6,9 @@ Each run happens inside a private mount namespace (``unshare --mount``, as root)
   asset tree generated at test time (DejaVu Sans copied as "russo_one.ttf", a PNG at every
   image path the TRON boot scene loads, a background "background.png", one short clip made
   with ffmpeg in every video folder; the TRON images and folders are those of
-  tron_fixtures.py, which the unit tests' TRON rig builds its tree from as well, and the TZ
-  rule set's images, folders and clips those of tz_fixtures.py);
+  tron_fixtures.py, which the unit tests' TRON rig builds its tree from as well, the TZ
+  rule set's images, folders and clips those of tz_fixtures.py, and the CFTBL scene's PNG and
+  JPEG images and its folders those of cftbl_fixtures.py);
 * "/dev" is a private folder with null, zero, random, urandom, shm, the fd links and, when the
   scenario wants them, pseudo-terminals bound over "/dev/ttyAMA0", "/dev/korvantelaux" and
   "/dev/ttyUSB0";
@@ -48,7 +49,8 @@ its children and removes the fixture at the end):
   ["--no-handshake-reply"] for one that behaves so; False: no board device at all), ``aux``
   (the auxiliary device over /dev/korvantelaux: the simulated board's when there is one, else a
   plain pseudo-terminal; False: none), ``player`` ("exit", "sleep" or seconds as a number),
-  ``env`` (extra environment for the program), ``empty_folders`` (asset folders, such as
+  ``env`` (extra environment for the program), ``preload`` (libraries preloaded into the
+  program only), ``empty_folders`` (asset folders, such as
   "Modes/Gameplay", that look empty in this run), ``empty_files`` (asset files, such as
   "russo_one.ttf", that are empty in this run), ``light`` (True: a plain pseudo-terminal over
   "/dev/ttyUSB0", the expansion light controller; False, the default: no such device);
@@ -121,12 +123,13 @@ import traceback
 import tty
 import zlib
 
+import cftbl_fixtures
 import tron_fixtures
 import tz_fixtures
 
 SKIP = 77
 SCREEN = (1366, 768)
-ASSET_VERSION = "2"
+ASSET_VERSION = "3"
 
 # The background: left half BG_LEFT, right half BG_RIGHT.
 BACKGROUND = "background.png"
@@ -201,6 +204,7 @@ def make_assets(build_dir):
         os.makedirs(os.path.dirname(os.path.join(staging, rel)), exist_ok=True)
         shutil.copyfile(clip, os.path.join(staging, rel))
     os.remove(clip)
+    cftbl_fixtures.write(staging, write_png)
     try:
         os.rename(staging, root)
     except OSError:  # another run made it first
@@ -630,7 +634,7 @@ class Tool:
 class Sandbox:
     def __init__(self, ctx, config="width=0\nheight=0\n", board=True, aux=True, player="sleep",
                  env=None, empty_folders=(), empty_files=(), game=None, sound_bus_strobe=None,
-                 sound_bus=None, sound_bus_pace=2, light=False):
+                 sound_bus=None, sound_bus_pace=2, light=False, preload=()):
         self.ctx = ctx
         if game is not None:
             config = (config or "") + "game=%s\n" % game
@@ -642,6 +646,8 @@ class Sandbox:
         self.extra_env = env or {}
         self.empty_folders = list(empty_folders)
         self.empty_files = list(empty_files)
+        # Libraries preloaded into the program (after the sanitizer runtime and the GPIO stand-in).
+        self.preload = list(preload)
         self.proc = None
         self.stdout = self.stderr = None
         self.board = None
@@ -723,7 +729,7 @@ class Sandbox:
         steps += ["mount --bind %s %s" % (q(src), q(dst)) for src, dst in self.binds]
         steps += ["mount --rbind %s /dev" % q(os.path.join(self.root, "dev")),
                   "cd %s" % q(self.work_dir)]
-        if self.gpio:  # only the program gets the stand-in, not the set-up steps
+        if self.gpio or self.preload:  # only the program gets the stand-ins, not the set-up steps
             steps += ['export LD_PRELOAD="$PD_E2E_PRELOAD"']
         steps += ['exec "$0"']
         return "\n".join(steps)
@@ -734,6 +740,9 @@ class Sandbox:
         env.update(PD_PLAYER_LOG=self.player_log, PD_PLAYER_CONTROL=self.player_control)
         if self.gpio:
             env.update(self.gpio.env(), PD_E2E_PRELOAD=self.gpio.preload(binary or self.ctx.binary))
+        if self.preload:
+            first = env.get("PD_E2E_PRELOAD") or asan_runtime(binary or self.ctx.binary)
+            env["PD_E2E_PRELOAD"] = " ".join(p for p in [first] + self.preload if p)
         env.update(self.extra_env)
         self.proc = subprocess.Popen(
             ["unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
