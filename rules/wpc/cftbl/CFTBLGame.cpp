@@ -1,5 +1,6 @@
 #include "rules/wpc/cftbl/CFTBLGame.h"
 
+#include <array>
 #include <cstdio>
 
 #include "core/Clock.h"
@@ -41,7 +42,7 @@ void CFTBLGame::Init() {
   AddToLayer(Make(kLoading));
   LoadingScreen::Hold(startTick);
   if (DisplayConfig::GetInstance()->show_grid) AddToLayer(Make(kScreenGrid));
-  std::shared_ptr<GameObject> made[kCFTBLSceneObjectCount];
+  std::array<std::shared_ptr<GameObject>, kCFTBLSceneObjectCount> made;
   for (size_t i = kSceneFirst; i < kCFTBLSceneObjectCount; ++i)
     made[i] = Make(static_cast<CFTBLSceneObject>(i));
   for (size_t i = kSceneFirst; i < kCFTBLSceneObjectCount; ++i) AddToLayer(made[i]);

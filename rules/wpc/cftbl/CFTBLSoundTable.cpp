@@ -2,10 +2,6 @@
 
 #include "rules/wpc/cftbl/CFTBLGame.h"
 
-namespace {
-constexpr bool HasHandler(const SoundRow<CFTBLGame>& row) { return row.handler != nullptr; }
-}  // namespace
-
 // clang-format off
 constexpr SoundRow<CFTBLGame> kCFTBLSounds[kCFTBLSoundCount] = {
     {4, 0, &CFTBLGame::StartSnackBar},
@@ -37,5 +33,5 @@ constexpr SoundRow<CFTBLGame> kCFTBLSounds[kCFTBLSoundCount] = {
     {12, 0, &CFTBLGame::EndModeVideos},
 };
 // clang-format on
-// A row too many does not compile; a missing one leaves the last row empty.
-static_assert(HasHandler(kCFTBLSounds[kCFTBLSoundCount - 1]), "a sound row is missing");
+// A row too many does not compile; a missing one leaves the last row empty (no row has sound 0).
+static_assert(kCFTBLSounds[kCFTBLSoundCount - 1].sound != 0, "a sound row is missing");
