@@ -1,9 +1,13 @@
-"""The asset tree of the CFTBL rule set as the end-to-end tests generate it: every image of its
-scene in one colour (the two JPEG ones made with ffmpeg), and one clip in every video folder."""
+"""The asset tree of the CFTBL rule set as the tests generate it: every image of its scene in
+one colour (two of them JPEG), and one clip in every video folder.
+
+The end-to-end harness imports it; for the unit tests' CFTBL rig the build writes the images and
+folders into a C++ header (``python3 cftbl_fixtures.py OUTPUT``)."""
 
 import os
 import shutil
 import subprocess
+import sys
 
 # (path below the asset root, (width, height), (r, g, b)); the scene is laid out for 1024 x 768.
 PNG_IMAGES = [
@@ -60,3 +64,37 @@ def write(root, write_png):
         os.makedirs(os.path.join(root, folder), exist_ok=True)
         shutil.copyfile(source, os.path.join(root, folder, CLIP_NAME))
     os.remove(source)
+
+
+def cpp_header():
+    def text(s):
+        return '"%s"' % s.replace("\\", "\\\\").replace('"', '\\"')
+
+    lines = ["// Written by the build from tests/e2e/cftbl_fixtures.py.",
+             "#pragma once",
+             "",
+             "#include <cstdint>",
+             "",
+             "namespace CFTBLFixtures {",
+             "",
+             "struct Image {",
+             "  const char* path;",
+             "  int w, h;",
+             "  uint8_t r, g, b;",
+             "  bool jpeg;",
+             "};",
+             "",
+             "inline constexpr Image kImages[] = {"]
+    for images, jpeg in ((PNG_IMAGES, "false"), (JPEG_IMAGES, "true")):
+        for path, (w, h), (r, g, b) in images:
+            lines.append("    {%s, %d, %d, %d, %d, %d, %s}," % (text(path), w, h, r, g, b, jpeg))
+    lines += ["};", "", "inline constexpr const char* kVideoFolders[] = {"]
+    lines += ["    %s," % text(folder) for folder in VIDEO_FOLDERS]
+    lines += ["};", "", "}  // namespace CFTBLFixtures", ""]
+    return "\n".join(lines)
+
+
+if __name__ == "__main__":
+    os.makedirs(os.path.dirname(os.path.abspath(sys.argv[1])), exist_ok=True)
+    with open(sys.argv[1], "w") as out:
+        out.write(cpp_header())

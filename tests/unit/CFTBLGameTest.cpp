@@ -4,10 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "core/Clock.h"
+#include "core/DisplayConfig.h"
+#include "display/DisplayManager.h"
 #include "display/ImageObject.h"
+#include "display/Layer.h"
 #include "display/RectangleObject.h"
 #include "rules/wpc/cftbl/CFTBLSoundTable.h"
 #include "tests/unit/CFTBLRig.h"
+#include "tests/unit/TestSupport.h"
 
 using namespace CFTBLTest;
 
@@ -158,7 +163,7 @@ TEST_F(CFTBLGameTest, ACommandIsLoggedWithItsEmptyNameThenDispatchedByBankAndSou
 
 // The three lines of an idle attract at tick now.
 std::string AttractLines(uint32_t now, uint32_t lav, uint32_t lst, size_t modes) {
-  return Clip("Modes/Attract") + "\nNOW = " + std::to_string(now) + " LAV = " +
+  return "/boot/assets/Modes/Attract/clip.mp4\nNOW = " + std::to_string(now) + " LAV = " +
          std::to_string(lav) + " LST = " + std::to_string(lst) + "\nNext attract video. LAV = " +
          std::to_string(now - lav) + " LST = " + std::to_string(now - lst) +
          " IVP = 0 MSS = " + std::to_string(modes) + "\n";
@@ -220,10 +225,10 @@ TEST_F(CFTBLGameTest, TheIdleAttractWaitsForAPlayingVideoToEnd) {
   RunUntil(130000, 1000);
   EXPECT_EQ(Started(), std::vector<std::string>({Clip("Modes/MoveYourCar")}));
   EndVideo();
-  RunFor(10);
+  Pass();
   EXPECT_EQ(Started(),
             std::vector<std::string>({Clip("Modes/MoveYourCar"), Clip("Modes/Attract")}));
-  EXPECT_EQ(game->LastAttractTick(), 130010u + 180000u);
+  EXPECT_EQ(game->LastAttractTick(), 130000u + 180000u);
 }
 
 TEST_F(CFTBLGameTest, SuspendedAttractWaitsForTheResumeSoundAndFiftySecondsOfQuiet) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/Clock.h"
+#include "display/Animation.h"
+#include "display/GameObject.h"
 #include "tests/unit/CFTBLRig.h"
+#include "tests/unit/TestSupport.h"
 
 using namespace CFTBLTest;
 
