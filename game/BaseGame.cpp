@@ -12,6 +12,9 @@
 namespace {
 
 BaseGame* instance = nullptr;
+// Made when the instance is asked for before any rule set registers; held apart from the
+// instance, so a registration never drops it.
+BaseGame* plainInstance = nullptr;
 
 std::shared_ptr<GameObject> FindBootObject(const std::string& name) {
   auto layer = DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
@@ -29,8 +32,9 @@ pid_t ArgumentPid(void* argument) {
 BaseGame::BaseGame() = default;
 
 BaseGame* BaseGame::GetInstance() {
-  if (!instance) instance = new BaseGame();
-  return instance;
+  if (instance) return instance;
+  if (!plainInstance) plainInstance = new BaseGame();
+  return plainInstance;
 }
 
 void BaseGame::SetInstance(BaseGame* game) { instance = game; }

@@ -28,7 +28,7 @@ class BaseGame {
   BaseGame(const BaseGame&) = delete;
   BaseGame& operator=(const BaseGame&) = delete;
 
-  // The registered game instance; a plain BaseGame is made when none is registered.
+  // The registered game instance; while none is, one plain BaseGame, made on first use.
   static BaseGame* GetInstance();
   // The rule-set factory registers every rule set it makes.
   static void SetInstance(BaseGame* game);

@@ -290,9 +290,24 @@ TEST(GameInstance, APlainGameIsMadeWhenNoneIsRegistered) {
 }
 
 TEST(GameInstance, ARuleSetRegistersItself) {
-  auto* game = new TestGame();
-  TestGame::SetInstance(game);
-  EXPECT_EQ(BaseGame::GetInstance(), game);
+  TestGame game;
+  TestGame::SetInstance(&game);
+  EXPECT_EQ(BaseGame::GetInstance(), &game);
+  TestGame::SetInstance(nullptr);
+}
+
+// The plain game stays the process's own: a rule set registered and cleared again does not
+// drop it, and no second one is made.
+TEST(GameInstance, ThePlainGameOutlivesARegistration) {
+  TestGame::SetInstance(nullptr);
+  BaseGame* plain = BaseGame::GetInstance();
+  {
+    TestGame game;
+    TestGame::SetInstance(&game);
+    EXPECT_EQ(BaseGame::GetInstance(), &game);
+    TestGame::SetInstance(nullptr);
+  }
+  EXPECT_EQ(BaseGame::GetInstance(), plain);
 }
 
 }  // namespace

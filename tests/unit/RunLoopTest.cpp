@@ -92,6 +92,8 @@ class RunLoopTest : public testing::Test {
     Layer()->AddObject(counter);
     Clock::Set(1000);
   }
+  // Board games register themselves; none may stay registered once its case has ended.
+  void TearDown() override { BaseGame::SetInstance(nullptr); }
   std::shared_ptr<::Layer> Layer() { return DisplayManager::GetInstance()->GetLayer("bootscene"); }
 
   static SDL_Event Key(Uint32 type, SDL_Keycode code, Uint8 repeat = 0) {
@@ -158,7 +160,7 @@ TEST_F(RunLoopTest, TestKeysInjectTheirWatchHitAndPrintTheirLine) {
       {SDLK_d, 0x789E027F, 4},  {SDLK_l, 0xC5A51768, 12}, {SDLK_q, 0xFE232C2B, 17},
       {SDLK_j, 0x418BE269, 10}, {SDLK_s, 0x67EB9559, 19}, {SDLK_e, 0x68F0C9AB, 5},
   };
-  auto* game = new RecordingBoardGame();
+  auto game = std::make_unique<RecordingBoardGame>();
   RunLoop loop(*game, config, queue);
   for (const Case& c : cases) {
     game->hits.clear();
@@ -182,7 +184,7 @@ TEST_F(RunLoopTest, TestKeysInjectTheirWatchHitAndPrintTheirLine) {
 TEST_F(RunLoopTest, TestKeysComeFromTheRuleSet) {
   static constexpr TestKey kOwnKeys[] = {{SDLK_x, 0x11111111}, {SDLK_d, 0x22222222},
                                          {SDLK_x, 0x33333333}};
-  auto* game = new OwnKeysBoardGame();
+  auto game = std::make_unique<OwnKeysBoardGame>();
   RunLoop loop(*game, config, queue);
   struct Case {
     TestKeyTable keys;
@@ -203,7 +205,7 @@ TEST_F(RunLoopTest, TestKeysComeFromTheRuleSet) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(game->hits, c.hits) << c.key;
   }
-  auto* plain = new NoKeysBoardGame();
+  auto plain = std::make_unique<NoKeysBoardGame>();
   RunLoop plainLoop(*plain, config, queue);
   testing::internal::CaptureStdout();
   for (SDL_Keycode key : {SDLK_d, SDLK_l, SDLK_q, SDLK_j, SDLK_s, SDLK_e})
