@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "core/Clock.h"
@@ -16,9 +16,9 @@
 
 namespace {
 
-class FuzzGame : public BaseSAMGame {};
+class FuzzGame final : public BaseSAMGame {};
 
-FuzzGame* game = nullptr;
+std::string frameDumpFile;
 uint32_t hits = 0;
 
 void CheckReceiver(const uint8_t* data, size_t size) {
@@ -34,7 +34,7 @@ void CheckReceiver(const uint8_t* data, size_t size) {
   }
 }
 
-void FeedLink(const uint8_t* data, size_t size) {
+void FeedLink(FuzzGame& game, const uint8_t* data, size_t size) {
   int fds[2];
   if (pipe(fds) != 0) return;
   // A pipe holds 64 KiB; the rest of a longer input is not needed to reach any state.
@@ -42,44 +42,53 @@ void FeedLink(const uint8_t* data, size_t size) {
   if (serialWrite(fds[1], data, take) < 0) take = 0;
   close(fds[1]);
   // Replies go to the pipe's read end and fail, as writes to a dead port do.
-  game->Link().Attach(fds[0]);
+  game.Link().Attach(fds[0]);
   // Bytes may wait read in the receiver when the pipe is empty.
   for (size_t pass = 0;
-       pass < take + 2 && (serialDataAvail(fds[0]) > 0 || game->Link().HoldsUnhandledBytes());
+       pass < take + 2 && (serialDataAvail(fds[0]) > 0 || game.Link().HoldsUnhandledBytes());
        ++pass) {
     Clock::Advance(1);
-    game->Update(Clock::Now());
+    game.Update(Clock::Now());
   }
-  // Long enough for a cut-off frame to be abandoned before the next input.
+  // Long enough for a cut-off frame to be abandoned.
   Clock::Advance(200);
-  game->Update(Clock::Now());
+  game.Update(Clock::Now());
   close(fds[0]);
+}
+
+// Every input meets the same machine: a game just set up, its link past the handshake, with the
+// watch registrations that the handshake queues waiting for the board's replies.
+std::unique_ptr<FuzzGame> FreshGame() {
+  Clock::Set(1);
+  auto game = std::make_unique<FuzzGame>();
+  game->SetBoardPorts("/nonexistent/ttyAMA0", "/nonexistent/ttyS0");
+  game->SetAuxPort("/nonexistent/korvantelaux");
+  game->SetFrameDumpFile(frameDumpFile);
+  game->Init();
+  game->AddFrameWatch(0, 0, 127, 31, 0x789E027F, 8, [](uint32_t) { ++hits; }, "Title");
+  game->AddFrameWatch(0, 0, 127, 31, 0x789E027F, 0, nullptr, "Twin");
+  game->AddFrameWatch(1, 2, 3, 4, 0x01020304, 0, [](uint32_t) { ++hits; }, "Other");
+  // The board's handshake reply.
+  const uint8_t handshake[] = {0xFA, 0x01, 0xF8, 0x15};
+  FeedLink(*game, handshake, sizeof handshake);
+  if (!game->Link().HandshakeReceived()) abort();
+  return game;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!freopen("/dev/null", "w", stdout)) return 0;
-  Clock::Set(1);
   static char dir[] = "/tmp/fuzzboard.XXXXXX";
   if (!mkdtemp(dir)) abort();
-  game = new FuzzGame;
-  game->SetBoardPorts("/nonexistent/ttyAMA0", "/nonexistent/ttyS0");
-  game->SetAuxPort("/nonexistent/korvantelaux");
-  game->SetFrameDumpFile(std::string(dir) + "/dmdframe.bin");
-  game->Init();
-  game->AddFrameWatch(0, 0, 127, 31, 0x789E027F, 8, [](uint32_t) { ++hits; }, "Title");
-  game->AddFrameWatch(0, 0, 127, 31, 0x789E027F, 0, nullptr, "Twin");
-  game->AddFrameWatch(1, 2, 3, 4, 0x01020304, 0, [](uint32_t) { ++hits; }, "Other");
-  // The board's handshake reply, so that every input meets a link past its handshake.
-  const uint8_t handshake[] = {0xFA, 0x01, 0xF8, 0x15};
-  FeedLink(handshake, sizeof handshake);
-  if (!game->Link().HandshakeReceived()) abort();
+  frameDumpFile = std::string(dir) + "/dmdframe.bin";
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckReceiver(data, size);
-  FeedLink(data, size);
+  std::unique_ptr<FuzzGame> game = FreshGame();
+  FeedLink(*game, data, size);
+  // Nothing may point at the game once it is gone.
+  BaseGame::SetInstance(nullptr);
   return 0;
 }
