@@ -13,6 +13,14 @@
 
 namespace {
 
+// Rule sets are made to last the process: the program makes one and keeps it. These cases make
+// several, so each is held here instead of being dropped when the next one registers.
+BaseGame* Held(BaseGame* game) {
+  static auto* held = new std::vector<BaseGame*>;
+  held->push_back(game);
+  return game;
+}
+
 template <class RuleSet>
 bool Is(BaseGame* game) {
   return dynamic_cast<RuleSet*>(game) != nullptr;
@@ -32,7 +40,7 @@ TEST(RuleSetFactory, EachNameMakesItsRuleSetAndItBecomesTheGameInstance) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::internal::CaptureStderr();
-    BaseGame* game = RuleSetFactory::Create(c.name);
+    BaseGame* game = Held(RuleSetFactory::Create(c.name));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(c.is(game));
     EXPECT_EQ(BaseGame::GetInstance(), game);
@@ -42,7 +50,7 @@ TEST(RuleSetFactory, EachNameMakesItsRuleSetAndItBecomesTheGameInstance) {
 TEST(RuleSetFactory, ARuleSetNotInThisBuildRunsTronWithALine) {
   for (const std::string name : {"TZ", "pacman", ""}) {
     testing::internal::CaptureStderr();
-    BaseGame* game = RuleSetFactory::Create(name);
+    BaseGame* game = Held(RuleSetFactory::Create(name));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "No rule set " + name + " in this build, running tron\n");
     EXPECT_NE(dynamic_cast<TRONGame*>(game), nullptr);
@@ -61,7 +69,7 @@ TEST(RuleSetFactory, EveryRowMakesTheGameInstance) {
     SCOPED_TRACE(name);
     BaseGame* before = BaseGame::GetInstance();
     testing::internal::CaptureStderr();
-    BaseGame* game = RuleSetFactory::Create(name);
+    BaseGame* game = Held(RuleSetFactory::Create(name));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_NE(game, nullptr);
     EXPECT_NE(game, before);
@@ -75,7 +83,7 @@ class PlainRuleSet : public BaseGame {};
 TEST(RuleSetFactory, MakeRegistersARuleSetThatDoesNotRegisterItself) {
   const RuleSetRow row = {"plain", []() -> BaseGame* { return new PlainRuleSet(); }};
   BaseGame* before = BaseGame::GetInstance();
-  BaseGame* game = RuleSetFactory::Make(row);
+  BaseGame* game = Held(RuleSetFactory::Make(row));
   EXPECT_NE(dynamic_cast<PlainRuleSet*>(game), nullptr);
   EXPECT_NE(game, before);
   EXPECT_EQ(BaseGame::GetInstance(), game);
