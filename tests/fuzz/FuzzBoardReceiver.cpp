@@ -60,11 +60,9 @@ void FeedLink(FuzzGame& game, const uint8_t* data, size_t size) {
 // watch registrations that the handshake queues waiting for the board's replies.
 std::unique_ptr<FuzzGame> FreshGame() {
   Clock::Set(1);
+  // No Init: it would only try the machine's ports and fail; the link is attached below.
   auto game = std::make_unique<FuzzGame>();
-  game->SetBoardPorts("/nonexistent/ttyAMA0", "/nonexistent/ttyS0");
-  game->SetAuxPort("/nonexistent/korvantelaux");
   game->SetFrameDumpFile(frameDumpFile);
-  game->Init();
   game->AddFrameWatch(0, 0, 127, 31, 0x789E027F, 8, [](uint32_t) { ++hits; }, "Title");
   game->AddFrameWatch(0, 0, 127, 31, 0x789E027F, 0, nullptr, "Twin");
   game->AddFrameWatch(1, 2, 3, 4, 0x01020304, 0, [](uint32_t) { ++hits; }, "Other");
