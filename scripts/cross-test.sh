@@ -21,4 +21,10 @@ cmake --build "$dir" -j"$jobs"
 echo "Left out of the $arch run: the end-to-end scenarios (label e2e). They start the shipped" \
   "binary, which then starts helper programs of its own architecture: qemu-user runs those only" \
   "through a binfmt_misc registration for the whole machine, which this script does not make."
-(cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900 -LE e2e)
+# glibc's posix_spawn reports a program that cannot be run from the child through memory the two
+# share until the exec; qemu-user makes that a plain fork, so the start "succeeds" and the child
+# ends with status 127 (tests/qemu/SpawnMissing.c, run by tests/qemu/show.sh).
+emulator_differs='^Videos\.AMissing(Interjected)?Player'
+echo "Left out of the $arch run: the two tests of a player program that cannot be run" \
+  "($emulator_differs): under qemu-user posix_spawn cannot see the failed exec."
+(cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900 -LE e2e -E "$emulator_differs")

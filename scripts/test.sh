@@ -99,13 +99,31 @@ fuzz_runs() {
   done
 }
 
+# The build for an ARM board and its unit tests under qemu-user; the whole output stays in
+# build/ARCH.log. Prints the warnings, what was left out and the summary, or what failed.
+cross_tests() {
+  local arch=$1 status=0
+  local log=build/$arch.log
+  mkdir -p build
+  echo "Building and testing for $arch"
+  bash scripts/cross-test.sh "$arch" >"$log" 2>&1 || status=$?
+  grep -E ': warning:' "$log" | sort -u || true
+  grep -E '^Left out|tests passed|tests failed|\*\*\*Failed|\*\*\*Exception|\*\*\*Timeout' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    grep -E -A3 ': (fatal )?error:|undefined reference|CMake Error' "$log" | head -n 100 || true
+    tail -n 40 "$log"
+    echo "FAILED: the $arch build or its tests (whole output in $log)"
+  fi
+  return "$status"
+}
+
 step "dependencies" bash scripts/install-deps.sh
 step "plain build and tests" run_build build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
 step "sanitizer build and tests" sanitized_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPD_SANITIZE=ON
 step "fuzz build" fuzz_build
 step "fuzz runs" fuzz_runs
-step "armhf build and unit tests (qemu)" bash scripts/cross-test.sh armhf
-step "arm64 build and unit tests (qemu)" bash scripts/cross-test.sh arm64
+step "armhf build and unit tests (qemu)" cross_tests armhf
+step "arm64 build and unit tests (qemu)" cross_tests arm64
 
 echo "Time of each step:"
 printf '  %s

@@ -23,6 +23,7 @@ cc=("$triplet-gcc" --sysroot="$sysroot" -O2 -Wall -Wl,-rpath-link,"$libdirs")
 "${cc[@]}" tests/qemu/SdlTimerInit.c -o "$out/SdlTimerInit" $sdl
 "${cc[@]}" tests/qemu/ReaddirCookies.c -o "$out/ReaddirCookies"
 "${cc[@]}" -D_FILE_OFFSET_BITS=64 tests/qemu/ReaddirCookies.c -o "$out/ReaddirCookies64"
+"${cc[@]}" tests/qemu/SpawnMissing.c -o "$out/SpawnMissing"
 
 show() {
   local what=$1; shift
@@ -47,3 +48,4 @@ show "SDL_Init(VIDEO), cross loader + distribution libc" "${mixed[@]}" "$out/Sdl
 echo "readdir of $out ($(stat -f -c %T "$out")):"
 show "  32-bit file offsets" "${own[@]}" "$out/ReaddirCookies" "$out"
 show "  64-bit file offsets" "${own[@]}" "$out/ReaddirCookies64" "$out"
+show "posix_spawn of a missing program" "${own[@]}" "$out/SpawnMissing"
