@@ -53,7 +53,10 @@ its children and removes the fixture at the end):
   program only), ``empty_folders`` (asset folders, such as
   "Modes/Gameplay", that look empty in this run), ``empty_files`` (asset files, such as
   "russo_one.ttf", that are empty in this run), ``light`` (True: a plain pseudo-terminal over
-  "/dev/ttyUSB0", the expansion light controller; False, the default: no such device);
+  "/dev/ttyUSB0", the expansion light controller; False, the default: no such device),
+  ``assets`` (another asset tree to bind over "/boot/assets" in place of the generated one),
+  ``player_program`` (another program to stand at "/usr/bin/omxplayer" in place of the
+  recording stand-in);
 * ``start()``; ``start_to_loop()`` (start and wait for "Entering run loop"); ``pid``; ``signal(signum)``; ``wait_exit(timeout)`` returns the exit code
   (negative: killed by that signal); ``returncode``;
 * ``wait_stdout(pattern, timeout, start=0)`` / ``wait_stderr(...)``: waits for a line that
@@ -634,8 +637,11 @@ class Tool:
 class Sandbox:
     def __init__(self, ctx, config="width=0\nheight=0\n", board=True, aux=True, player="sleep",
                  env=None, empty_folders=(), empty_files=(), game=None, sound_bus_strobe=None,
-                 sound_bus=None, sound_bus_pace=2, light=False, preload=()):
+                 sound_bus=None, sound_bus_pace=2, light=False, preload=(), assets=None,
+                 player_program=None):
         self.ctx = ctx
+        self.assets = assets or ctx.assets
+        self.player_program = player_program or ctx.player_tool
         if game is not None:
             config = (config or "") + "game=%s\n" % game
         if sound_bus_strobe is not None:
@@ -701,7 +707,7 @@ class Sandbox:
         upper = os.path.join(self.root, "bin-upper")
         os.makedirs(upper)
         os.makedirs(os.path.join(self.root, "bin-work"))
-        shutil.copyfile(self.ctx.player_tool, os.path.join(upper, "omxplayer"))
+        shutil.copyfile(self.player_program, os.path.join(upper, "omxplayer"))
         os.chmod(os.path.join(upper, "omxplayer"), 0o755)
 
     def _device(self, dev, name, source):
@@ -718,7 +724,7 @@ class Sandbox:
         steps = ["set -e",
                  "mount -t overlay overlay -o lowerdir=/usr/bin,upperdir=%s,workdir=%s /usr/bin"
                  % (q(upper), q(work)),
-                 "mount --bind %s %s" % (q(self.ctx.assets), q(assets))]
+                 "mount --bind %s %s" % (q(self.assets), q(assets))]
         empty_file = os.path.join(self.root, "empty-file")
         open(empty_file, "w").close()
         steps += ["mount --bind %s %s" % (q(empty), q(os.path.join(assets, f)))
