@@ -1,71 +1,70 @@
 #!/usr/bin/env python3
 """Demo run for a machine without "/boot/assets": the program in the end-to-end sandbox with
-the generated assets, the simulated board playing a short series of watch hits, on the current
-display (or on Xvfb when there is none); a screenshot is saved at the end.
+generated assets that show their names, its videos played by ffplay through the demo's player
+(scripts/demolib/player.py), and a short script of one rule set's events: board hits for
+TRON, sound commands on the simulated sound bus for the others. It prints a record of what the
+program did with each event, saves screenshots at the script's moments and ends with the
+path of their contact sheet. It runs on the current display, or on Xvfb when there is none.
 
     python3 scripts/demo.py --binary build/normal/pinball-display --build-dir build/normal \
-        [--screenshot FILE]
+        [RULE_SET]
+
+RULE_SET is one of the names below (default tron).
 """
 
 import argparse
+import importlib
 import os
 import sys
-import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import harness  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from demolib import runner  # noqa: E402
+from demolib.runner import harness  # noqa: E402
 
-# (seconds after the board link is up, watch name, checksum)
-SCRIPT = [
-    (1.0, "Quorra multiball start", 0xFE232C2B),
-    (3.0, "Ball added", 0xE62EBA34),
-    (5.0, "Quorra shot hit", 0x2884B813),
-    (7.0, "Light cycle multiball ready", 0xC5A51768),
-    (9.0, "ZEN", 0xD77E4C90),
-    (9.6, None, None),  # screenshot while the ZEN alert is in
-    (11.0, "Bonus Begin", 0x789E027F),
-]
-PLAYER_SECONDS = 1.5
+# Rule-set name -> its demo module under demolib/rulesets, or None for one not in this build.
+RULE_SETS = {
+    "tron": "tron",
+    "custom": "custom",
+    "tom": "tom",
+    "cftbl": None,
+    "tz": None,
+}
+DEFAULT = "tron"
 
 
-def main():
+def load(name):
+    return importlib.import_module("demolib.rulesets." + RULE_SETS[name])
+
+
+def main(argv=None):
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--screenshot")
-    args = parser.parse_args()
+    parser.add_argument("rule_set", nargs="?", default=DEFAULT)
+    args = parser.parse_args(argv)
+    if args.rule_set not in RULE_SETS:
+        print("No rule set %r: the demo knows %s" % (args.rule_set, ", ".join(RULE_SETS)))
+        return 2
+    if RULE_SETS[args.rule_set] is None:
+        print("The %s rule set is not in this build yet: no demo for it (the demo runs %s)"
+              % (args.rule_set, ", ".join(n for n, m in RULE_SETS.items() if m)))
+        return 3
     reason = harness.skip_reason()
     if reason:
         print("The demo cannot run here: " + reason)
         return 1
-    screenshot = os.path.abspath(args.screenshot or os.path.join(args.build_dir, "demo.png"))
+    ruleset = load(args.rule_set)
     ctx = harness.Context(args.binary, args.build_dir, use_current_display=True)
     where = "the current display" if ctx.display.proc is None else "Xvfb"
-    print("No /boot/assets here: running a demo in a sandbox with generated assets and a "
-          "simulated board on %s (%s); screenshot: %s" % (where, ctx.display.name, screenshot),
-          flush=True)
+    print("No /boot/assets here: running the %s demo in a sandbox with generated assets on %s "
+          "(%s)" % (ruleset.TITLE, where, ctx.display.name), flush=True)
     try:
-        with ctx.sandbox(config="width=0\nheight=0\n", player=PLAYER_SECONDS) as box:
-            box.start()
-            box.board.wait_events(77, 15, "rx", cmd="0x13")
-            began = time.monotonic()
-            for at, name, checksum in SCRIPT:
-                time.sleep(max(0.0, began + at - time.monotonic()))
-                if name is None:
-                    box.save_screenshot(screenshot)
-                else:
-                    box.board.send("hit %08X" % checksum)
-            time.sleep(1.0)
-            box.key("Escape")
-            code = box.wait_exit()
-            events = [l for l in box.stdout_lines() if l.startswith("[EVENT]")]
-            players = len(box.player_runs())
+        code, _sheet, _record = runner.run(ctx, ruleset, args.build_dir)
+    except (runner.DemoError, harness.ScenarioFailure) as e:
+        print("The demo stopped: %s" % e)
+        return 1
     finally:
         ctx.close()
-    for line in events:
-        print("  " + line)
-    print("The program ended with exit code %d; %d player starts; screenshot saved to %s"
-          % (code, players, screenshot))
     return code
 
 

@@ -7,7 +7,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   nlohmann-json3-dev libtinyxml2-dev libboost-dev libboost-system-dev libgpiod-dev
   libgtest-dev googletest
-  python3 util-linux xvfb xauth xdotool imagemagick ffmpeg fonts-dejavu-core
+  python3 util-linux xvfb xauth xdotool xcompmgr imagemagick ffmpeg fonts-dejavu-core
   linux-perf
 )
 sudo=""
