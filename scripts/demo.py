@@ -15,25 +15,20 @@ RULE_SET is one of the names below (default tron).
 import argparse
 import importlib
 import os
+import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from demolib import runner  # noqa: E402
 from demolib.runner import harness  # noqa: E402
 
-# Rule-set name -> its demo module under demolib/rulesets, or None for one not in this build.
-RULE_SETS = {
-    "tron": "tron",
-    "custom": "custom",
-    "tom": "tom",
-    "cftbl": None,
-    "tz": None,
-}
+# The rule sets with a demo, each a module of demolib/rulesets.
+RULE_SETS = ("tron", "tz", "tom", "cftbl", "custom")
 DEFAULT = "tron"
 
 
 def load(name):
-    return importlib.import_module("demolib.rulesets." + RULE_SETS[name])
+    return importlib.import_module("demolib.rulesets." + name)
 
 
 def main(argv=None):
@@ -43,13 +38,13 @@ def main(argv=None):
     parser.add_argument("rule_set", nargs="?", default=DEFAULT)
     args = parser.parse_args(argv)
     if args.rule_set not in RULE_SETS:
-        print("No rule set %r: the demo knows %s" % (args.rule_set, ", ".join(RULE_SETS)))
+        print("No demo for a rule set %r: the demo knows %s" % (args.rule_set,
+                                                                 ", ".join(RULE_SETS)))
         return 2
-    if RULE_SETS[args.rule_set] is None:
-        print("The %s rule set is not in this build yet: no demo for it (the demo runs %s)"
-              % (args.rule_set, ", ".join(n for n, m in RULE_SETS.items() if m)))
-        return 3
     reason = harness.skip_reason()
+    missing = [tool for tool in runner.TOOLS if shutil.which(tool) is None]
+    if not reason and missing:
+        reason = "the demo needs %s" % ", ".join(missing)
     if reason:
         print("The demo cannot run here: " + reason)
         return 1

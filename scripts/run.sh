@@ -2,7 +2,7 @@
 # Installs the dependencies, builds the program and starts it. On a machine without
 # /boot/assets (a developer's computer) it runs a demo instead: the program in the test
 # sandbox with generated assets, its videos played by ffplay, and a short script of one rule
-# set's events (tron by default; or custom, tom, cftbl, tz), on the current display or on
+# set's events (tron by default; or tz, tom, cftbl, custom), on the current display or on
 # Xvfb, ending with the path of a contact sheet of its screenshots.
 #
 #   bash scripts/run.sh [RULE_SET]

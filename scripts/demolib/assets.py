@@ -6,6 +6,7 @@ build folder and made again when the rule set's list of assets changes."""
 import colorsys
 import hashlib
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -91,35 +92,179 @@ def _magick_text(text):
     return text.replace("\\", "\\\\").replace("%", "%%")
 
 
+def _hexrgb(colour):
+    return "#%02x%02x%02x" % tuple(colour)
+
+
+def _label(w, h, label, path, title_at=None, where_at=None):
+    """The label in bold and the file's path under it, centred (offsets from the centre)."""
+    title_size = max(12, min(h // 4, int(0.9 * w / (0.62 * max(1, len(label))))))
+    where_size = max(9, min(h // 6, int(0.9 * w / (0.55 * max(1, len(path))))))
+    title_at = -(h // 10) if title_at is None else title_at
+    where_at = h // 5 if where_at is None else where_at
+    return ["-gravity", "center", "-stroke", "none", "-fill", "white",
+            "-font", FONT, "-pointsize", str(title_size),
+            "-annotate", "%+d%+d" % (0, title_at), _magick_text(label),
+            "-font", FONT_PLAIN, "-pointsize", str(where_size),
+            "-annotate", "%+d%+d" % (0, where_at), _magick_text(path)]
+
+
+def _panel(w, h, label, path, colour):
+    """An opaque box of the colour with a white edge."""
+    return (["-size", "%dx%d" % (w, h), "xc:" + _hexrgb(colour), "-fill", "none",
+             "-stroke", "white", "-strokewidth", "6",
+             "-draw", "rectangle 3,3 %d,%d" % (w - 4, h - 4)] + _label(w, h, label, path))
+
+
+def _disc(w, h, label, path, colour=(106, 44, 145)):
+    """A round badge with a pointer on a transparent ground, so that a turn shows."""
+    r = min(w, h) // 2 - 4
+    cx, cy = w // 2, h // 2
+    pointer = max(12, r // 6)
+    return (["-size", "%dx%d" % (w, h), "xc:none", "-fill", _hexrgb(colour), "-stroke", "white",
+             "-strokewidth", "6", "-draw", "circle %d,%d %d,%d" % (cx, cy, cx, cy - r),
+             "-stroke", "none", "-fill", "#ffd200",
+             "-draw", "polygon %d,%d %d,%d %d,%d" % (cx, cy - r + 8, cx - pointer,
+                                                     cy - r + 8 + 2 * pointer, cx + pointer,
+                                                     cy - r + 8 + 2 * pointer)]
+            + _label(min(w, h) * 3 // 4, h, label, path))
+
+
+def _curtain(w, h, label, path):
+    """A striped stage curtain half."""
+    draw = ["-size", "%dx%d" % (w, h), "xc:#7a0c18", "-fill", "#5a0610"]
+    for x in range(0, w, 48):
+        draw += ["-draw", "rectangle %d,0 %d,%d" % (x, x + 16, h)]
+    return draw + _label(w, h, label, path)
+
+
+def _banner(w, h, label, path):
+    """Transparent but for a dark band across the middle that carries the label: an overlay
+    that lets what lies under it show."""
+    band = max(40, h // 4)
+    return (["-size", "%dx%d" % (w, h), "xc:none", "-fill", "#000000a0", "-draw",
+             "rectangle 0,%d %d,%d" % ((h - band) // 2, w, (h + band) // 2),
+             "-fill", "none", "-stroke", "white", "-strokewidth", "4",
+             "-draw", "rectangle 2,2 %d,%d" % (w - 3, h - 3)]
+            + _label(w, band, label, path, -(band // 6), band // 4))
+
+
+def _star(w, h, label, path):
+    """A small yellow star on a transparent ground (too small for a label)."""
+    cx, cy, r = w / 2.0, h / 2.0, min(w, h) / 2.0 - 1
+    points = []
+    for i in range(10):
+        radius = r if i % 2 == 0 else r * 0.45
+        angle = math.pi / 2 + i * math.pi / 5
+        points.append("%.1f,%.1f" % (cx + radius * math.cos(angle), cy - radius * math.sin(angle)))
+    return ["-size", "%dx%d" % (w, h), "xc:none", "-fill", "#ffff40", "-stroke", "none",
+            "-draw", "polygon " + " ".join(points)]
+
+
+def _bubbles(w, h, label, path):
+    """Bubbles on a transparent ground."""
+    draw = ["-size", "%dx%d" % (w, h), "xc:none", "-fill", "#80d0ff60", "-stroke", "#e0f4ff",
+            "-strokewidth", "4"]
+    for i in range(9):
+        x, y = (37 + i * 71) % w, (29 + i * 97) % h
+        r = 18 + (i * 13) % 36
+        draw += ["-draw", "circle %d,%d %d,%d" % (x, y, x + r, y)]
+    return draw + _label(w, h, label, path)
+
+
+def _whirl(w, h, label, path):
+    """A dark blue disc with spiral arms, so that its turn shows."""
+    cx, cy = w // 2, h // 2
+    draw = ["-size", "%dx%d" % (w, h), "xc:#06183a", "-fill", "none", "-stroke", "#3fa0ff",
+            "-strokewidth", "14"]
+    for arm in range(4):
+        points = []
+        for step in range(40):
+            t = step / 39.0
+            angle = arm * math.pi / 2 + t * 2.5 * math.pi
+            radius = 40 + t * min(w, h) * 0.48
+            points.append("%d,%d" % (cx + radius * math.cos(angle), cy + radius * math.sin(angle)))
+        draw += ["-draw", "polyline " + " ".join(points)]
+    return draw + _label(min(w, h) // 2, min(w, h) // 3, label, path)
+
+
+def _gradient(w, h, label, path):
+    """A top to bottom purple gradient."""
+    return (["-size", "%dx%d" % (w, h), "gradient:#7a1fa2-#12002a"]
+            + _label(w, h // 3, label, path, h // 3, h // 3 + h // 12))
+
+
+def _hearts(w, h, label, path):
+    """Hearts in rows on a transparent ground, with the label in every other row."""
+    draw = ["-size", "%dx%d" % (w, h), "xc:none", "-gravity", "NorthWest", "-stroke", "none",
+            "-font", FONT, "-fill", "#ff5a9a90", "-pointsize", "64"]
+    for row, y in enumerate(range(0, h, 110)):
+        shift = 60 if row % 2 else 0
+        for x in range(-shift, w, 130):
+            draw += ["-annotate", "+%d+%d" % (x, y), "\u2665"]
+    return draw + _label(w // 3, h // 3, label, path)
+
+
+def _letter(w, h, label, path, letter):
+    """One big letter on a transparent ground."""
+    return (["-size", "%dx%d" % (w, h), "xc:none", "-gravity", "center", "-stroke", "#202020",
+             "-strokewidth", "4", "-fill", "#ffe000", "-font", FONT,
+             "-pointsize", str(int(h * 0.95)), "-annotate", "-%d+0" % (w // 5), letter,
+             "-stroke", "none", "-fill", "white", "-font", FONT_PLAIN,
+             "-pointsize", str(max(10, h // 9)), "-annotate", "+%d+0" % (w // 5),
+             _magick_text(path)])
+
+
+def _strip(w, h, label, path):
+    """A slot machine's reel strip: rows of numbered symbols."""
+    draw = ["-size", "%dx%d" % (w, h), "xc:#f4f0e0", "-gravity", "NorthWest",
+            "-font", FONT, "-pointsize", "48"]
+    for i, y in enumerate(range(0, h, 120)):
+        colour = colour_for(i)
+        draw += ["-fill", _hexrgb(colour), "-stroke", "none",
+                 "-draw", "rectangle 0,%d %d,%d" % (y + 6, w, y + 114),
+                 "-fill", "white", "-annotate", "+40+%d" % (y + 30),
+                 _magick_text("%s  row %d" % (label, i + 1))]
+    return draw
+
+
+def _sheet(w, h, label, path, tile_w, tile_h, per_row, frames, colour):
+    """A sprite sheet: every tile a figure of the colour with the label and its frame
+    number."""
+    draw = ["-size", "%dx%d" % (w, h), "xc:none", "-gravity", "NorthWest", "-font", FONT]
+    size = max(8, min(tile_h // 4, int(tile_w / (0.62 * max(4, len(label))))))
+    for frame in range(frames):
+        x, y = (frame % per_row) * tile_w, (frame // per_row) * tile_h
+        bob = (frame % 4) * max(1, tile_h // 24)
+        draw += ["-fill", _hexrgb(colour), "-stroke", "white", "-strokewidth", "2",
+                 "-draw", "roundrectangle %d,%d %d,%d 8,8" % (x + 3, y + 3 + bob,
+                                                              x + tile_w - 4,
+                                                              y + tile_h - 4 - (tile_h // 8)
+                                                              + bob),
+                 "-stroke", "none", "-fill", "white", "-pointsize", str(size),
+                 "-annotate", "+%d+%d" % (x + 6, y + 8 + bob), _magick_text(label),
+                 "-annotate", "+%d+%d" % (x + 6, y + 10 + size + bob), str(frame + 1)]
+    return draw
+
+
+# Image kinds by name; a colour (r, g, b) is a panel of that colour, and the kinds with
+# parameters are lists: ["disc", colour], ["letter", "K"], ["sheet", tile w, tile h, tiles per
+# row, frames, colour].
+KINDS = {"disc": _disc, "curtain": _curtain, "banner": _banner, "star": _star,
+         "bubbles": _bubbles, "whirl": _whirl, "gradient": _gradient, "hearts": _hearts,
+         "strip": _strip, "letter": _letter, "sheet": _sheet}
+
+
 def make_image(out, path, size, label, kind):
-    """A labelled image: "panel" (a coloured box with the label and the file's path), "disc"
-    (a round badge with a pointer on a transparent ground, so a turn shows) or "curtain"
-    (a striped stage curtain half)."""
+    """A labelled image of the kind; the file's extension decides PNG or JPEG."""
     w, h = size
-    if kind == "disc":
-        r = min(w, h) // 2 - 4
-        cx, cy = w // 2, h // 2
-        draw = ["-size", "%dx%d" % (w, h), "xc:none",
-                "-fill", "#6a2c91", "-stroke", "white", "-strokewidth", "6",
-                "-draw", "circle %d,%d %d,%d" % (cx, cy, cx, cy - r),
-                "-stroke", "none", "-fill", "#ffd200",
-                "-draw", "polygon %d,%d %d,%d %d,%d" % (cx, cy - r + 8, cx - 30, cy - r + 70,
-                                                        cx + 30, cy - r + 70)]
-    elif kind == "curtain":
-        draw = ["-size", "%dx%d" % (w, h), "xc:#7a0c18", "-fill", "#5a0610"]
-        for x in range(0, w, 48):
-            draw += ["-draw", "rectangle %d,0 %d,%d" % (x, x + 16, h)]
+    if isinstance(kind, str):
+        draw = KINDS[kind](w, h, label, path)
+    elif isinstance(kind[0], str):
+        draw = KINDS[kind[0]](w, h, label, path, *kind[1:])
     else:
-        draw = ["-size", "%dx%d" % (w, h), "xc:%s" % ("#%02x%02x%02x" % kind),
-                "-fill", "none", "-stroke", "white", "-strokewidth", "6",
-                "-draw", "rectangle 3,3 %d,%d" % (w - 4, h - 4), "-stroke", "none"]
-    title_size = max(14, min(h // 4, int(0.9 * w / (0.62 * max(1, len(label))))))
-    where_size = max(10, min(h // 6, int(0.9 * w / (0.55 * max(1, len(path))))))
-    _run(["convert"] + draw + [
-        "-font", FONT, "-fill", "white", "-gravity", "center",
-        "-pointsize", str(title_size), "-annotate", "+0-%d" % (h // 10), _magick_text(label),
-        "-font", FONT_PLAIN, "-pointsize", str(where_size),
-        "-annotate", "+0+%d" % (h // 5), _magick_text(path), out])
+        draw = _panel(w, h, label, path, kind)
+    _run(["convert"] + draw + ["-quality", "92", out])
 
 
 def spec(ruleset):
@@ -127,8 +272,7 @@ def spec(ruleset):
     with open(os.path.abspath(__file__), "rb") as f:  # new drawing code, new trees
         generator = hashlib.sha1(f.read()).hexdigest()
     return {"generator": generator, "clips": [list(c) for c in ruleset.CLIPS],
-            "images": [[p, list(s), l, k if isinstance(k, str) else list(k)]
-                       for p, s, l, k in ruleset.IMAGES]}
+            "images": [[p, list(s), l, k] for p, s, l, k in ruleset.IMAGES]}
 
 
 def build(build_dir, ruleset):
@@ -153,7 +297,7 @@ def build(build_dir, ruleset):
         for path, size, label, kind in ruleset.IMAGES:
             out = os.path.join(staging, path)
             os.makedirs(os.path.dirname(out), exist_ok=True)
-            make_image(out, path, size, label, kind if isinstance(kind, str) else tuple(kind))
+            make_image(out, path, size, label, kind)
         try:
             os.rename(staging, root)
         except OSError:  # another run made it first

@@ -13,10 +13,11 @@ the program passes and plays the clip with ffplay.
   the picture stretched to it and turned by the orientation, looping with --loop and ending
   by itself at the clip's end without.
 * A helper process waits for the new window and stacks the players' windows by layer (a
-  higher layer in front; equal layers by start time), and, when $PD_DEMO_SCENE_ON_TOP is 1,
-  raises the program's window ("Pinball Display") over them all: with a compositing manager
-  its transparent parts show the videos below, as the scene is drawn over the videos on the
-  cabinet.
+  higher layer in front; equal layers by start time). With $PD_DEMO_SCENE_LAYER set (to the
+  layer of the program's window, "Pinball Display"), the program's window takes its place
+  among them: under a compositing manager its transparent parts show the players of lower
+  layers, and those of higher layers lie in front of it. Without it the players lie in front
+  of the program's window.
 """
 
 import fcntl
@@ -157,12 +158,18 @@ def restack(pid):
                                                     os.environ.get("DISPLAY", ""))
     with open(lock_path, "a") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
+        stack = player_windows()
+        try:
+            scene_layer = int(os.environ["PD_DEMO_SCENE_LAYER"])
+        except (KeyError, ValueError):
+            scene_layer = None
+        if scene_layer is not None:
+            # Before the players of its layer, which came later.
+            stack += [(scene_layer, float("-inf"), int(wid)) for wid in
+                      xdotool("search", "--onlyvisible", "--name", PROGRAM_WINDOW).split()]
         raises = []
-        for _layer, _start, wid in player_windows():
+        for _layer, _start, wid in sorted(stack):
             raises += ["windowraise", str(wid)]
-        if os.environ.get("PD_DEMO_SCENE_ON_TOP") == "1":
-            for wid in xdotool("search", "--onlyvisible", "--name", PROGRAM_WINDOW).split():
-                raises += ["windowraise", wid]
         if raises:
             xdotool(*raises)
 

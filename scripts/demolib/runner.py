@@ -20,11 +20,17 @@ from demolib import assets, x11  # noqa: E402
 
 PLAYER = os.path.join(HERE, "player.py")
 PROGRAM_WINDOW = "^Pinball Display$"
+# The layer of the program's window among the players' layers: SDL's video driver for the
+# cabinet's board puts its window at layer 10000 unless told otherwise, so players of lower
+# layers run under the scene and those of higher layers in front of it.
+SCENE_LAYER = 10000
 ASSET_ROOT = "/boot/assets/"
 POLL_S = 0.05
 # A run of single-lamp commands (a chase, a mode's look) is printed as one line per this long.
 LAMP_GROUP_S = 1.0
 WINDOW_WAIT_S = 4.0
+# A player's window shows whole frames this long after its start.
+PLAYER_SETTLE_S = 1.2
 COMPOSITOR_WAIT_S = 10.0
 READY_TIMEOUT_S = 30.0
 SHEET_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -46,6 +52,10 @@ VIDEO_LINES = [
 ]
 
 
+# What the demo runs beside the sandbox's tools.
+TOOLS = ["ffplay", "xcompmgr", "montage", "convert"]
+
+
 class DemoError(Exception):
     """A demo that cannot go on; the text says why."""
 
@@ -63,6 +73,14 @@ class Screen:
         self.display = display
         self.compositor = None
         self.visual = None
+        try:
+            self._prepare()
+        except OSError as e:
+            self.close()
+            raise DemoError("%s (without DISPLAY the demo runs on Xvfb)" % e)
+
+    def _prepare(self):
+        display = self.display
         if display.proc is not None:
             with x11.Connection(display.name) as conn:
                 conn.black_root()
@@ -84,15 +102,17 @@ class Screen:
             return conn.compositing()
 
     @property
-    def scene_on_top(self):
-        return self.visual is not None
+    def scene_layer(self):
+        """The player layer the program's window stands at, or None when it cannot show what
+        lies under it."""
+        return SCENE_LAYER if self.visual is not None else None
 
     def program_env(self):
-        """What the program and the player are given to stack the scene over the videos."""
-        if not self.scene_on_top:
-            return {"PD_DEMO_SCENE_ON_TOP": "0"}
+        """What the program and the player are given to stack the scene among the videos."""
+        if self.scene_layer is None:
+            return {}
         return {"SDL_VIDEO_X11_WINDOW_VISUALID": "0x%x" % self.visual,
-                "PD_DEMO_SCENE_ON_TOP": "1"}
+                "PD_DEMO_SCENE_LAYER": str(self.scene_layer)}
 
     def close(self):
         if self.compositor and self.compositor.poll() is None:
@@ -104,7 +124,7 @@ class Screen:
 # ---------------------------------------------------------------- decoding for the record
 
 
-def video_line(run, main_layer):
+def video_line(run, main_layer, scene_layer=None):
     """A player start as the record shows it."""
     argv = run["argv"]
     path = argv[-1] if len(argv) > 1 else ""
@@ -122,6 +142,8 @@ def video_line(run, main_layer):
     if window is None and main_layer is not None and layer is not None and \
             int(layer) < main_layer:
         line += ", under the main video (layer %d)" % main_layer
+    if scene_layer is not None and layer is not None and int(layer) > scene_layer:
+        line += ", in front of the scene (layer %d)" % scene_layer
     return line
 
 
@@ -252,8 +274,9 @@ class LightReader:
 class Record:
     """Prints what happened, in time order, with the seconds since the script began."""
 
-    def __init__(self, box, ruleset, out=sys.stdout):
+    def __init__(self, box, ruleset, out=sys.stdout, scene_layer=None):
         self.box, self.ruleset, self.out = box, ruleset, out
+        self.scene_layer = scene_layer
         self.t0 = None
         self.lines_seen = 0
         self.errors_seen = 0
@@ -309,7 +332,7 @@ class Record:
                 items.append((at, light_line(frame)))
         for at, item in sorted(items, key=lambda i: i[0]):
             if isinstance(item, dict):
-                self.say(video_line(item, self.main_layer), at)
+                self.say(video_line(item, self.main_layer, self.scene_layer), at)
                 layer = _option(item["argv"], "--layer")
                 if "--win" in item["argv"] and layer is not None:
                     self.main_layer = int(layer)
@@ -335,8 +358,8 @@ def _alive(pid):
 
 
 def wait_for_windows(box, runs):
-    """Waits a little for the window of every player that still runs, so that a screenshot
-    shows the clips the program has started."""
+    """Waits a little for the window of every player that still runs and for its first
+    frames, so that a screenshot shows the clips the program has started."""
     deadline = time.monotonic() + WINDOW_WAIT_S
     for run in runs:
         while _alive(run["pid"]):
@@ -344,7 +367,10 @@ def wait_for_windows(box, runs):
                 ["xdotool", "search", "--onlyvisible", "--name", "^omxplayer %d " % run["pid"]],
                 env=box.ctx.display.env(), capture_output=True, text=True,
                 stdin=subprocess.DEVNULL).stdout.split()
-            if found or time.monotonic() > deadline:
+            if time.monotonic() > deadline:
+                break
+            if found:
+                time.sleep(max(0.0, min(deadline, run["t"] + PLAYER_SETTLE_S) - time.monotonic()))
                 break
             time.sleep(0.05)
 
@@ -453,7 +479,7 @@ def run(ctx, ruleset, build_dir, on_ready=None, out=sys.stdout, out_dir=None):
     out.flush()
     root = assets.build(build_dir, ruleset)
     screen = Screen(ctx.display)
-    if not screen.scene_on_top:
+    if screen.scene_layer is None:
         out.write("No compositing manager on %s: the videos are drawn over the program's "
                   "window, so the scene shows only outside them (without DISPLAY the demo "
                   "runs on Xvfb with one).\n" % ctx.display.name)
@@ -464,7 +490,7 @@ def run(ctx, ruleset, build_dir, on_ready=None, out=sys.stdout, out_dir=None):
             for name, text in ruleset.WORK_FILES.items():
                 with open(os.path.join(box.work_dir, name), "w") as f:
                     f.write(text)
-            record = Record(box, ruleset, out)
+            record = Record(box, ruleset, out, screen.scene_layer)
             try:
                 code, shots = _play(box, ruleset, record, shots_dir, on_ready)
             except Exception:

@@ -76,6 +76,9 @@ class Lines:
 
 
 def scenario_tron_demo_plays_its_clips(ctx):
+    for tool in runner.TOOLS:
+        if shutil.which(tool) is None:
+            raise harness.Skip("the demo needs %s" % tool)
     colours = assets.clip_colours(tron.CLIPS)
     seen = {}
 
