@@ -267,7 +267,7 @@ def make_image(out, path, size, label, kind):
     _run(["convert"] + draw + ["-quality", "92", out])
 
 
-def spec(ruleset):
+def tree_contents(ruleset):
     """What the rule set's tree holds, as plain data (also the key of its cache folder)."""
     with open(os.path.abspath(__file__), "rb") as f:  # new drawing code, new trees
         generator = hashlib.sha1(f.read()).hexdigest()
@@ -277,7 +277,7 @@ def spec(ruleset):
 
 def build(build_dir, ruleset):
     """The asset root for the rule set: made once per build folder and list of assets."""
-    data = spec(ruleset)
+    data = tree_contents(ruleset)
     key = hashlib.sha1(json.dumps(data, sort_keys=True).encode()).hexdigest()[:12]
     base = os.path.join(os.path.abspath(build_dir), "demo-assets")
     root = os.path.join(base, "%s-%s" % (ruleset.NAME, key))
