@@ -7,7 +7,6 @@
 #include "core/DisplayConfig.h"
 #include "display/DisplayManager.h"
 #include "display/Layer.h"
-#include "display/TextObject.h"
 #include "rules/wpc/LoadingScreen.h"
 #include "rules/wpc/cftbl/CFTBLSoundTable.h"
 
@@ -19,14 +18,6 @@ constexpr int32_t kAttractQuiet = 50000;
 // Where the reference moves past an attract video's start.
 constexpr uint32_t kAttractHold = 180000;
 constexpr const char* kAttractFolder = "Modes/Attract";
-
-// The count that NextAttract shows, and the clips it plays at two of its values.
-constexpr const char* kNextAttractAction = "nextAttract";
-constexpr int kNextAttractDelay = 1000;
-constexpr int32_t kIntroCount = 70;
-constexpr int32_t kSpaceTravelCount = 120;
-constexpr const char* kIntroClip = "tzintro-cgi-cropped-bw.mp4";
-constexpr const char* kSpaceTravelClip = "spacetravel-cropped.mp4";
 
 // Objects that Init puts on the layer together, in this order, after the loading passes.
 constexpr CFTBLSceneObject kSceneFirst = kBubblesLeft;
@@ -98,17 +89,7 @@ void CFTBLGame::PlayIdleAttract(uint32_t ticks) {
   lastAttractTick = ticks + kAttractHold;
 }
 
-void CFTBLGame::NextAttract() {
-  ++attractCount;
-  if (auto text = attractCountText.lock()) text->SetText(std::to_string(attractCount));
-  if (attractCount == kIntroCount) {
-    PlayVideo(AssetPath(kIntroClip));
-  } else if (attractCount == kSpaceTravelCount) {
-    PlayVideo(AssetPath(kSpaceTravelClip));
-    attractCount = 0;
-  }
-  ScheduleAction(kNextAttractAction, kNextAttractDelay, BindAction(&CFTBLGame::NextAttract));
-}
+void CFTBLGame::NextAttract() { attractCounter.Step(*this, BindAction(&CFTBLGame::NextAttract)); }
 
 void CFTBLGame::PlayAttractVideo() {
   printf("Playing attract video\n");

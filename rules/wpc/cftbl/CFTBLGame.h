@@ -7,12 +7,12 @@
 
 #include "game/BaseGame.h"
 #include "game/ModeList.h"
+#include "rules/wpc/AttractCounter.h"
 #include "rules/wpc/SoundNameTable.h"
 #include "rules/wpc/cftbl/CFTBLSceneTable.h"
 
 class GameObject;
 class Layer;
-class TextObject;
 
 // The rule set of the CFTBL machine, driven by its sound commands: random videos from the
 // asset folders, sling bubbles, a turning whirlpool, a KISS overlay, and an idle attract video.
@@ -75,7 +75,7 @@ class CFTBLGame : public BaseGame {
   bool KissCompleteShowing() const { return kissComplete; }
   uint32_t LastAttractTick() const { return lastAttractTick; }
   uint8_t WhirlpoolTurns() const { return whirlpoolTurns; }
-  int32_t AttractCount() const { return attractCount; }
+  int32_t AttractCount() const { return attractCounter.Count(); }
   int32_t AttractSuppressed() const { return attractSuppressed; }
 
  private:
@@ -90,8 +90,6 @@ class CFTBLGame : public BaseGame {
   void PulseCurrentLetter(int from, int to);
 
   std::weak_ptr<Layer> layer;
-  // Written by NextAttract only; nothing makes it.
-  std::weak_ptr<TextObject> attractCountText;
   std::array<std::weak_ptr<GameObject>, kCFTBLSceneObjectCount> scene;
   std::weak_ptr<GameObject> currentKissLetter;
   bool multiballActive = false;
@@ -103,7 +101,7 @@ class CFTBLGame : public BaseGame {
   uint32_t lastRightSlingTick = 0;
   // Only "mega_menu" is ever pushed.
   ModeList modeStack;
-  int32_t attractCount = 0;
+  AttractCounter attractCounter;
   int32_t attractSuppressed = 0;
   // No names are known for the machine's sound commands: the log line carries an empty one.
   SoundNameTable soundNames;

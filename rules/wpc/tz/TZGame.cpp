@@ -11,7 +11,6 @@
 #include "display/ImageObject.h"
 #include "display/Layer.h"
 #include "display/SpriteSheet.h"
-#include "display/TextObject.h"
 #include "rules/wpc/LoadingScreen.h"
 #include "rules/wpc/tz/TZNames.h"
 
@@ -40,11 +39,6 @@ constexpr int kMinTwinkleDelay = 2000, kMaxTwinkleDelay = 8000;
 constexpr int32_t kIdleAttractMs = 120000;
 constexpr int32_t kQuietMs = 50000;
 constexpr const char* kAttractVideos = "Modes/Attract";
-
-constexpr int kNextAttractDelay = 1000;
-constexpr int32_t kIntroCount = 70, kSpaceTravelCount = 120;
-constexpr const char* kIntroClip = "tzintro-cgi-cropped-bw.mp4";
-constexpr const char* kSpaceTravelClip = "spacetravel-cropped.mp4";
 
 // A scale from 0 to 1 in hundredths.
 float RandomScale() { return static_cast<float>(RandomInt(0, 100) / 100.0); }
@@ -293,18 +287,7 @@ void TZGame::FlyComet() {
   Animate(TZObject::Comet, "y", 0, kCometEndY, LerpFunc::Linear, 1);
 }
 
-// Counts seconds on the count text, when there is one, and plays a clip at two counts.
-void TZGame::NextAttract() {
-  ++attractCount;
-  if (auto text = attractCountText.lock()) text->SetText(std::to_string(attractCount));
-  if (attractCount == kIntroCount) {
-    PlayVideo(AssetPath(kIntroClip));
-  } else if (attractCount == kSpaceTravelCount) {
-    PlayVideo(AssetPath(kSpaceTravelClip));
-    attractCount = 0;
-  }
-  ScheduleAction(TZAction::kNextAttract, kNextAttractDelay, BindAction(&TZGame::NextAttract));
-}
+void TZGame::NextAttract() { attractCounter.Step(*this, BindAction(&TZGame::NextAttract)); }
 
 bool TZGame::IsModeActive(const std::string& mode) const { return modeStack.IsActive(mode); }
 

@@ -9,6 +9,7 @@
 #include "display/Animation.h"
 #include "game/BaseGame.h"
 #include "game/ModeList.h"
+#include "rules/wpc/AttractCounter.h"
 #include "rules/wpc/SoundNameTable.h"
 #include "rules/wpc/tz/TZScene.h"
 #include "rules/wpc/tz/TZTables.h"
@@ -17,7 +18,6 @@ class GameObject;
 class ImageObject;
 class Layer;
 class SpriteSheet;
-class TextObject;
 
 // The rule set of the TZ machine: its sound commands start mode videos and scene shows on
 // "bootscene", and between games an attract scene of drifting stars runs by itself. The scene
@@ -119,7 +119,7 @@ class TZGame : public BaseGame {
   int32_t GreedToggle() const { return greedToggle; }
   bool RampVideosBlocked() const { return rampVideosBlocked; }
   uint32_t LastAttractTick() const { return lastAttractTick; }
-  int32_t AttractCount() const { return attractCount; }
+  int32_t AttractCount() const { return attractCounter.Count(); }
 
   // The player layer of the first main video.
   static constexpr int kFirstVideoLayer = 10501;
@@ -168,7 +168,6 @@ class TZGame : public BaseGame {
   void Flash();
 
   std::weak_ptr<Layer> layer;
-  std::weak_ptr<TextObject> attractCountText;
   std::array<std::weak_ptr<GameObject>, kTZObjectCount> objects;
   std::array<std::weak_ptr<SpriteSheet>, kTZCoinCount> coins;
   std::array<std::weak_ptr<ImageObject>, kTZPopAwardCount> popAwards;
@@ -188,7 +187,7 @@ class TZGame : public BaseGame {
   uint32_t lastAttractTick = 0;
   // The running modes, oldest first; a name may be there more than once.
   ModeList modeStack;
-  int32_t attractCount = 0;
+  AttractCounter attractCounter;
   // The machine has 301 named sound commands; no names are known, so the log shows none.
   SoundNameTable soundNames;
 };

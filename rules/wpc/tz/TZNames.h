@@ -3,7 +3,6 @@
 // Names of the TZ rule set's delayed actions.
 namespace TZAction {
 inline constexpr const char* kAttractTwinkle = "attracttwinkle";
-inline constexpr const char* kNextAttract = "nextAttract";
 inline constexpr const char* kTownSquareReanimate = "townsquare_reanimate";
 inline constexpr const char* kGreedReanimate = "greed_reanimate";
 inline constexpr const char* kReanimateSpiral = "reanimate_spiral";
