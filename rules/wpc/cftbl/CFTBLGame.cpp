@@ -7,17 +7,14 @@
 #include "core/DisplayConfig.h"
 #include "display/DisplayManager.h"
 #include "display/Layer.h"
+#include "rules/wpc/IdleAttract.h"
 #include "rules/wpc/LoadingScreen.h"
 #include "rules/wpc/cftbl/CFTBLSoundTable.h"
 
 namespace {
 
-// Idle attract: how long since the last attract reference and since the last sound.
-constexpr int32_t kAttractSpacing = 120000;
-constexpr int32_t kAttractQuiet = 50000;
-// Where the reference moves past an attract video's start.
+// Where the reference moves past an idle attract video's start.
 constexpr uint32_t kAttractHold = 180000;
-constexpr const char* kAttractFolder = "Modes/Attract";
 
 // Objects that Init puts on the layer together, in this order, after the loading passes.
 constexpr CFTBLSceneObject kSceneFirst = kBubblesLeft;
@@ -72,15 +69,13 @@ void CFTBLGame::Update(uint32_t ticks) {
   if (IdleAttractDue(ticks)) PlayIdleAttract(ticks);
 }
 
-// Signed differences: after an attract video the reference lies in the future.
+// After an attract video the reference lies in the future.
 bool CFTBLGame::IdleAttractDue(uint32_t ticks) const {
-  return static_cast<int32_t>(ticks - lastAttractTick) >= kAttractSpacing &&
-         static_cast<int32_t>(ticks - lastSoundTick) >= kAttractQuiet && !videoPlaying &&
-         attractSuppressed == 0;
+  return IdleAttract::Due(*this, ticks, lastAttractTick) && attractSuppressed == 0;
 }
 
 void CFTBLGame::PlayIdleAttract(uint32_t ticks) {
-  const std::string path = RandomVideo(kAttractFolder);
+  const std::string path = RandomVideo(IdleAttract::kVideos);
   printf("%s\n", path.c_str());
   printf("NOW = %u LAV = %u LST = %u\n", ticks, lastAttractTick, lastSoundTick);
   printf("Next attract video. LAV = %u LST = %u IVP = %u MSS = %zu\n", ticks - lastAttractTick,
@@ -93,7 +88,7 @@ void CFTBLGame::NextAttract() { attractCounter.Step(*this, BindAction(&CFTBLGame
 
 void CFTBLGame::PlayAttractVideo() {
   printf("Playing attract video\n");
-  PlayVideo(RandomVideo(kAttractFolder));
+  PlayVideo(RandomVideo(IdleAttract::kVideos));
 }
 
 void CFTBLGame::ClearModes() {

@@ -11,6 +11,7 @@
 #include "display/ImageObject.h"
 #include "display/Layer.h"
 #include "display/SpriteSheet.h"
+#include "rules/wpc/IdleAttract.h"
 #include "rules/wpc/LoadingScreen.h"
 #include "rules/wpc/tz/TZNames.h"
 
@@ -35,10 +36,6 @@ constexpr int kCometStartX = -160, kCometEndX = 1281, kCometEndY = 280;
 // One attract twinkle in this many flies the comet.
 constexpr int kCometChances = 6;
 constexpr int kMinTwinkleDelay = 2000, kMaxTwinkleDelay = 8000;
-
-constexpr int32_t kIdleAttractMs = 120000;
-constexpr int32_t kQuietMs = 50000;
-constexpr const char* kAttractVideos = "Modes/Attract";
 
 // A scale from 0 to 1 in hundredths.
 float RandomScale() { return static_cast<float>(RandomInt(0, 100) / 100.0); }
@@ -232,10 +229,10 @@ void TZGame::TwinkleOneStar() {
 }
 
 void TZGame::PlayIdleAttract(uint32_t ticks) {
-  if (static_cast<int32_t>(ticks - lastAttractTick) < kIdleAttractMs) return;
-  if (static_cast<int32_t>(ticks - lastSoundTick) < kQuietMs) return;
-  if (videoPlaying || !modeStack.Empty() || DisplayConfig::GetInstance()->vantol) return;
-  PlayVideo(RandomVideo(kAttractVideos), false, BindVideo(&TZGame::AttractVideoEnded), false);
+  if (!IdleAttract::Due(*this, ticks, lastAttractTick)) return;
+  if (!modeStack.Empty() || DisplayConfig::GetInstance()->vantol) return;
+  PlayVideo(RandomVideo(IdleAttract::kVideos), false, BindVideo(&TZGame::AttractVideoEnded),
+            false);
   lastAttractTick = ticks;
 }
 
