@@ -3,8 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PassBench.h"
 #include "core/Clock.h"
 #include "display/DisplayManager.h"
 #include "display/ImageObject.h"
@@ -28,16 +27,7 @@ struct Sprite {
 };
 
 const SDL_Point kSizes[] = {{32, 32}, {64, 48}, {48, 64}, {96, 32}};
-
-void WriteImage(const std::string& path, SDL_Point size, int seed) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size.x, size.y, 32, SDL_PIXELFORMAT_RGBA8888);
-  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, seed * 37 % 256, seed * 91 % 256, 200, 220));
-  if (IMG_SavePNG(s, path.c_str()) != 0) {
-    fprintf(stderr, "Cannot write %s: %s\n", path.c_str(), SDL_GetError());
-    exit(1);
-  }
-  SDL_FreeSurface(s);
-}
+constexpr uint8_t kImageAlpha = 220;
 
 // Adds n images spread over the screen to a fresh layer; returns what a bare loop draws, in the
 // scene's drawing order.
@@ -71,18 +61,6 @@ void ScenePass(uint32_t ticks) {
   DisplayManager::GetInstance()->Update(ticks, false);
   DisplayManager::GetInstance()->Render();
 }
-
-// Microseconds per pass of one round.
-template <typename F>
-double TimeRound(F pass) {
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kPassesPerRound; ++i) pass();
-  std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-  return took.count() / kPassesPerRound;
-}
-
-// The quickest round: the one least disturbed by the rest of the machine.
-double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 }  // namespace
 
 int main() {
@@ -91,13 +69,8 @@ int main() {
     fprintf(stderr, "SDL: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_Surface* screen =
-      SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, 32, SDL_PIXELFORMAT_RGBA8888);
-  SDL_Renderer* renderer = screen ? SDL_CreateSoftwareRenderer(screen) : nullptr;
-  if (!renderer) {
-    fprintf(stderr, "Software renderer: %s\n", SDL_GetError());
-    return 1;
-  }
+  SDL_Renderer* renderer = PassBench::SoftwareRenderer(kScreenW, kScreenH);
+  if (!renderer) return 1;
   DisplayManager::GetInstance()->SetRenderer(renderer);
 
   char tmpl[] = "/tmp/passcost.XXXXXX";
@@ -105,7 +78,8 @@ int main() {
   std::vector<std::string> files;
   for (size_t k = 0; k < std::size(kSizes); ++k) {
     files.push_back(std::string(tmpl) + "/img" + std::to_string(k) + ".png");
-    WriteImage(files.back(), kSizes[k], static_cast<int>(k) + 1);
+    PassBench::WriteImage(files.back(), kSizes[k].x, kSizes[k].y, static_cast<int>(k) + 1,
+                          kImageAlpha);
   }
 
   Clock::Set(1000);
@@ -119,12 +93,9 @@ int main() {
       ScenePass(ticks);
       BarePass(renderer, sprites);
     }
-    std::vector<double> scene, bare;
-    for (int r = 0; r < kRounds; ++r) {
-      scene.push_back(TimeRound([&] { ScenePass(ticks); }));
-      bare.push_back(TimeRound([&] { BarePass(renderer, sprites); }));
-    }
-    double s = Best(scene), b = Best(bare);
+    const PassBench::PassTimes times = PassBench::PairedRounds(
+        kRounds, kPassesPerRound, [&] { ScenePass(ticks); }, [&] { BarePass(renderer, sprites); });
+    double s = times.scene, b = times.bare;
     printf("N=%4d  scene %9.1f us/pass  bare SDL %9.1f us/pass  ratio %.3f\n", n, s, b, s / b);
     fflush(stdout);
   }

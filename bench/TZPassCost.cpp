@@ -9,8 +9,6 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PassBench.h"
 #include "core/Clock.h"
 #include "display/DisplayManager.h"
 #include "display/ImageObject.h"
@@ -34,6 +33,7 @@ constexpr int kPassesPerRound = 20;
 constexpr uint32_t kPassMs = 33;
 constexpr double kAllowedRatio = 1.5;
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr uint8_t kImageAlpha = 230;
 
 struct File {
   const char* path;
@@ -71,17 +71,6 @@ const File kFiles[] = {
     {"Events/Pops/50k.png", 250, 256},
     {"Events/Ramp/star.png", 40, 40},
 };
-
-void WriteImage(const std::string& path, const File& file, int seed) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, file.w, file.h, 32, SDL_PIXELFORMAT_RGBA8888);
-  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, seed * 37 % 256, seed * 91 % 256, 200, 230));
-  if (IMG_SavePNG(s, path.c_str()) != 0) {
-    fprintf(stderr, "Cannot write %s: %s\n", path.c_str(), SDL_GetError());
-    exit(1);
-  }
-  SDL_FreeSurface(s);
-}
 
 // What one drawn object of the scene puts on the screen.
 struct Draw {
@@ -144,18 +133,6 @@ void BarePass(SDL_Renderer* renderer, const std::vector<Draw>& draws) {
   SDL_RenderPresent(renderer);
 }
 
-// Microseconds per pass of one round.
-template <typename F>
-double TimeRound(F pass) {
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kPassesPerRound; ++i) pass();
-  std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-  return took.count() / kPassesPerRound;
-}
-
-// The quickest round: the one least disturbed by the rest of the machine.
-double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
 bool PrivateBoot(const std::string& tree) {
   return geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
          mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
@@ -170,20 +147,16 @@ int main() {
     fprintf(stderr, "SDL: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_Surface* screen =
-      SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, 32, SDL_PIXELFORMAT_RGBA8888);
-  SDL_Renderer* renderer = screen ? SDL_CreateSoftwareRenderer(screen) : nullptr;
-  if (!renderer) {
-    fprintf(stderr, "Software renderer: %s\n", SDL_GetError());
-    return 1;
-  }
+  SDL_Renderer* renderer = PassBench::SoftwareRenderer(kScreenW, kScreenH);
+  if (!renderer) return 1;
   DisplayManager::GetInstance()->SetRenderer(renderer);
 
   char tmpl[] = "/tmp/tzpasscost.XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const std::string tree = tmpl;
   int seed = 1;
-  for (const File& file : kFiles) WriteImage(tree + "/assets/" + file.path, file, seed++);
+  for (const File& file : kFiles)
+    PassBench::WriteImage(tree + "/assets/" + file.path, file.w, file.h, seed++, kImageAlpha);
   if (!PrivateBoot(tree)) {
     fprintf(stderr, "The TZ scene loads from /boot/assets: run as root (a private mount)\n");
     std::filesystem::remove_all(tree);
@@ -208,12 +181,9 @@ int main() {
   for (int i = 0; i < 60; ++i) scenePass();
   const std::vector<Draw> draws = Snapshot();
   for (int i = 0; i < 5; ++i) BarePass(renderer, draws);
-  std::vector<double> scene, bare;
-  for (int r = 0; r < kRounds; ++r) {
-    scene.push_back(TimeRound(scenePass));
-    bare.push_back(TimeRound([&] { BarePass(renderer, draws); }));
-  }
-  const double s = Best(scene), b = Best(bare), ratio = s / b;
+  const PassBench::PassTimes times = PassBench::PairedRounds(
+      kRounds, kPassesPerRound, scenePass, [&] { BarePass(renderer, draws); });
+  const double s = times.scene, b = times.bare, ratio = s / b;
   const size_t objects =
       DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene)->Objects().size();
   fprintf(out, "TZ scene: %zu objects, %zu drawn; scene %.1f us/pass, bare SDL %.1f us/pass, "
