@@ -14,15 +14,14 @@ are printed.
     python3 bench/board_flood.py --binary build/normal/pinball-display --build-dir build/normal
 """
 
-import os
 import statistics
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness  # noqa: E402
-import pass_probe  # noqa: E402
+# board_bench puts the end-to-end harness on the path.
+import board_bench
+import harness
+import pass_probe
 
 ROUNDS = 3
 FLOOD_BYTES = 1 << 20
@@ -33,7 +32,7 @@ HIT_LINE = "Got frame watch hit at 0x%08x" % HIT
 
 
 def one_round(box, probe):
-    idle = statistics.median(pass_probe.periods(probe.record(IDLE_S)))
+    idle = board_bench.idle_pass(probe, IDLE_S)
     mark = len(box.stdout_lines())
     probe.start()
     sent = time.monotonic()
@@ -54,10 +53,7 @@ def one_round(box, probe):
 
 def measure(ctx):
     results = []
-    with ctx.sandbox(config="width=0\nheight=0\n", player="exit") as box:
-        box.start()
-        box.board.wait_events(77, 10, "rx", cmd="0x13")
-        time.sleep(0.5)
+    with board_bench.booted(ctx) as box:
         with pass_probe.PassProbe(box.pid) as probe:
             for _ in range(ROUNDS):
                 results.append(one_round(box, probe))
@@ -67,16 +63,9 @@ def measure(ctx):
 
 
 def main():
-    args = harness.parse_args()
-    reason = harness.skip_reason() or pass_probe.available()
-    if reason:
-        print("SKIPPED: " + reason)
+    results = board_bench.measured(measure)
+    if results is None:
         return harness.SKIP
-    ctx = harness.Context(args.binary, args.build_dir)
-    try:
-        results = measure(ctx)
-    finally:
-        ctx.close()
     for i, r in enumerate(results, 1):
         print("round %d: idle pass %.2f ms (%.0f passes/s); during the flood %.0f passes/s, "
               "longest pass %.1f ms; the hit behind it waited %.1f ms"

@@ -18,15 +18,14 @@ Goal: median within one idle pass, 99th percentile within two, in the same run.
 """
 
 import json
-import os
 import statistics
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness  # noqa: E402
-import pass_probe  # noqa: E402
+# board_bench puts the end-to-end harness on the path.
+import board_bench
+import harness
+import pass_probe
 
 ROUNDS = 5
 HITS_PER_ROUND = 10
@@ -68,11 +67,6 @@ def keyed_pass_period(box):
     return (keyed[-1] - keyed[0]) / (len(keyed) - 1)
 
 
-def idle_pass_period(probe):
-    """Median time between passes with nothing arriving."""
-    return statistics.median(pass_probe.periods(probe.record(IDLE_S)))
-
-
 def player_starts(box):
     """Start times of the players so far; a record still being written is left for later."""
     try:
@@ -108,13 +102,10 @@ def hit_block(box, first, count, missed):
 
 def measure(ctx):
     rounds, missed = [], []
-    with ctx.sandbox(config="width=0\nheight=0\n", player="exit") as box:
-        box.start()
-        box.board.wait_events(77, 10, "rx", cmd="0x13")
-        time.sleep(0.5)
+    with board_bench.booted(ctx) as box:
         with pass_probe.PassProbe(box.pid) as probe:
             for r in range(ROUNDS):
-                idle = idle_pass_period(probe)
+                idle = board_bench.idle_pass(probe, IDLE_S)
                 rounds.append((idle, hit_block(box, r * HITS_PER_ROUND, HITS_PER_ROUND, missed)))
         keyed = keyed_pass_period(box)
         box.key("Escape")
@@ -123,16 +114,10 @@ def measure(ctx):
 
 
 def main():
-    args = harness.parse_args()
-    reason = harness.skip_reason() or pass_probe.available()
-    if reason:
-        print("SKIPPED: " + reason)
+    measurement = board_bench.measured(measure)
+    if measurement is None:
         return harness.SKIP
-    ctx = harness.Context(args.binary, args.build_dir)
-    try:
-        rounds, keyed, missed = measure(ctx)
-    finally:
-        ctx.close()
+    rounds, keyed, missed = measurement
     ms = [1000 * v for _, block in rounds for v in block]
     if not ms:
         print("no hit started a player")
