@@ -57,8 +57,9 @@ void TZGame::Init() {
   AddToLayer(made[Index(TZObject::Loading)]);
   LoadingScreen::Hold(startTick);
   MakeSingles(TZObject::Spiral, TZObject::SuperSlotReels2, made);
-  MakePopAwards();
-  MakeRampStars();
+  MakeImageRow(TZFamily::PopAwards, popAwards.data(), popAwards.size());
+  // Nothing ever shows the ramp stars.
+  MakeImageRow(TZFamily::RampStars, rampStars.data(), rampStars.size());
   popIndex = 0;
   MakeCoins();
   MakeSingles(TZObject::SuperSkill1, TZObject::AttractBg, made);
@@ -106,24 +107,14 @@ std::shared_ptr<GameObject> TZGame::MakeMember(TZFamily family, size_t index, in
   return row.Make();
 }
 
-void TZGame::MakePopAwards() {
-  const TZFamilyRow& family = kTZFamilies[static_cast<size_t>(TZFamily::PopAwards)];
-  for (size_t i = 0; i < popAwards.size(); ++i) {
+// The members stand in a line, stepX apart, each added to the layer as it is made.
+void TZGame::MakeImageRow(TZFamily which, std::weak_ptr<ImageObject>* members, size_t count) {
+  const TZFamilyRow& family = kTZFamilies[static_cast<size_t>(which)];
+  for (size_t i = 0; i < count; ++i) {
     const int x = family.member.x + family.stepX * static_cast<int>(i);
-    auto award = MakeMember(TZFamily::PopAwards, i, x, family.member.y);
-    popAwards[i] = std::dynamic_pointer_cast<ImageObject>(award);
-    AddToLayer(award);
-  }
-}
-
-// Nothing ever shows them.
-void TZGame::MakeRampStars() {
-  const TZFamilyRow& family = kTZFamilies[static_cast<size_t>(TZFamily::RampStars)];
-  for (size_t i = 0; i < rampStars.size(); ++i) {
-    const int x = family.member.x + family.stepX * static_cast<int>(i);
-    auto star = MakeMember(TZFamily::RampStars, i, x, family.member.y);
-    rampStars[i] = std::dynamic_pointer_cast<ImageObject>(star);
-    AddToLayer(star);
+    auto member = MakeMember(which, i, x, family.member.y);
+    members[i] = std::dynamic_pointer_cast<ImageObject>(member);
+    AddToLayer(member);
   }
 }
 

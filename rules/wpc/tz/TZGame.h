@@ -131,8 +131,7 @@ class TZGame : public BaseGame {
   void AddToLayer(const std::shared_ptr<GameObject>& object);
   std::shared_ptr<GameObject> MakeMember(TZFamily family, size_t index, int x, int y,
                                          float fps = 0) const;
-  void MakePopAwards();
-  void MakeRampStars();
+  void MakeImageRow(TZFamily family, std::weak_ptr<ImageObject>* members, size_t count);
   void MakeCoins();
   void MakeAttractStars();
 
