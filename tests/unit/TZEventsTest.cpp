@@ -10,17 +10,8 @@ using Names = std::vector<std::string>;
 
 namespace {
 
-constexpr uint16_t Key(uint8_t sound, uint8_t bank) { return static_cast<uint16_t>(bank * 256 + sound); }
-
-class TZEvents : public Rig {
+class TZEvents : public BootedRig {
  protected:
-  void SetUp() override {
-    Rig::SetUp();
-    if (IsSkipped()) return;
-    Boot();
-    PlayFor(60);
-  }
-
   static Animation Last(const GameObject& object, const char* key) {
     auto slots = Slots(object, key);
     EXPECT_FALSE(slots.empty()) << key;
@@ -29,21 +20,6 @@ class TZEvents : public Rig {
       if (a.startTime >= last.startTime) last = a;
     return last;
   }
-
-  static void ExpectMove(const Animation& a, int from, int to, LerpFunc ease, uint32_t start,
-                         uint32_t ms) {
-    EXPECT_EQ(a.startVal, from);
-    EXPECT_EQ(a.endVal, to);
-    EXPECT_EQ(a.func, ease);
-    EXPECT_EQ(a.startTime, start);
-    EXPECT_EQ(a.endTime - a.startTime, ms);
-  }
-
-  bool Registered(uint8_t sound, uint8_t bank) const {
-    return game->soundCallbacks.count(Key(sound, bank)) == 1;
-  }
-  bool Pending(const char* action) const { return game->actions.count(action) == 1; }
-  uint32_t Due(const char* action) const { return game->actions.at(action).due; }
 
   bool BattlePowerShown() const {
     const bool on = Active(TZObject::BattlePower);

@@ -12,15 +12,8 @@ using Names = std::vector<std::string>;
 
 namespace {
 
-class TZModes : public Rig {
+class TZModes : public BootedRig {
  protected:
-  void SetUp() override {
-    Rig::SetUp();
-    if (IsSkipped()) return;
-    Boot();
-    PlayFor(60);
-  }
-
   // The handler's own lines: what a sound prints, without the dispatch and video lines.
   static Names OwnLines(const std::string& out) {
     return Lines(out,
@@ -34,18 +27,6 @@ class TZModes : public Rig {
     EXPECT_EQ(slots.size(), 1u) << key;
     return slots.empty() ? Animation{} : slots[0];
   }
-
-  static void ExpectMove(const Animation& a, int from, int to, LerpFunc ease, uint32_t start,
-                         uint32_t ms) {
-    EXPECT_EQ(a.startVal, from);
-    EXPECT_EQ(a.endVal, to);
-    EXPECT_EQ(a.func, ease);
-    EXPECT_EQ(a.startTime, start);
-    EXPECT_EQ(a.endTime - a.startTime, ms);
-  }
-
-  uint32_t Due(const char* action) const { return game->actions.at(action).due; }
-  bool Pending(const char* action) const { return game->actions.count(action) == 1; }
 };
 
 TEST_F(TZModes, TownSquareMadnessRunsItsRunnersEveryEighteenSeconds) {

@@ -29,6 +29,14 @@ std::vector<Animation> Slots(const GameObject& object, const std::string& key) {
   return found;
 }
 
+void ExpectMove(const Animation& a, int from, int to, LerpFunc ease, uint32_t start, uint32_t ms) {
+  EXPECT_EQ(a.startVal, from);
+  EXPECT_EQ(a.endVal, to);
+  EXPECT_EQ(a.func, ease);
+  EXPECT_EQ(a.startTime, start);
+  EXPECT_EQ(a.endTime - a.startTime, ms);
+}
+
 // The asset tree stays from one case of a table to the next, as the last case left it.
 void Rig::SetUp() {
   RuleSetRig::SetUp();
@@ -41,6 +49,13 @@ void Rig::SetUp() {
     assetsWritten = true;
   }
   game = std::make_unique<TZGame>();
+}
+
+void BootedRig::SetUp() {
+  Rig::SetUp();
+  if (IsSkipped()) return;
+  Boot();
+  PlayFor(60);
 }
 
 std::string Rig::RunLog(uint32_t ms, uint32_t step) {

@@ -26,6 +26,9 @@ std::vector<std::string> Lines(const std::string& out, const std::string& patter
 // The animation slots of an object that move this property.
 std::vector<Animation> Slots(const GameObject& object, const std::string& key);
 
+// The animation moves from `from` to `to` with that easing, starting at `start`, over `ms`.
+void ExpectMove(const Animation& a, int from, int to, LerpFunc ease, uint32_t start, uint32_t ms);
+
 // One player start: its clip, whether it loops, its layer.
 struct Played {
   std::string clip;
@@ -66,10 +69,23 @@ class Rig : public TestSupport::RuleSetRig {
   // The clip, looping and layer of every player started so far, oldest first.
   std::vector<Played> Videos();
 
+  // The rule set's delayed actions and sound registrations.
+  bool Pending(const char* action) const { return game->actions.count(action) == 1; }
+  uint32_t Due(const char* action) const { return game->actions.at(action).due; }
+  bool Registered(uint8_t sound, uint8_t bank) const {
+    return game->soundCallbacks.count(static_cast<uint16_t>(bank * 256 + sound)) == 1;
+  }
+
   std::unique_ptr<TZGame> game;
 
  private:
   bool assetsWritten = false;
+};
+
+// The rig with the rule set booted, and players that play a minute from then on.
+class BootedRig : public Rig {
+ protected:
+  void SetUp() override;
 };
 
 }  // namespace TZTest

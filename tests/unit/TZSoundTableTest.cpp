@@ -12,7 +12,7 @@ using Names = std::vector<std::string>;
 
 namespace {
 
-class TZSoundTable : public Rig {
+class TZSoundTable : public BootedRig {
  public:
   // What the checks of the rows read.
   bool Has(const std::string& out, const std::string& line) const {
@@ -24,19 +24,9 @@ class TZSoundTable : public Rig {
     return Videos();
   }
   bool On(TZObject o) const { return Active(o); }
-  bool Pending(const char* action) const { return game->actions.count(action) == 1; }
-  bool Registered(uint8_t sound, uint8_t bank) const {
-    return game->soundCallbacks.count(static_cast<uint16_t>(bank * 256 + sound)) == 1;
-  }
+  using Rig::Pending;
+  using Rig::Registered;
   TZGame& Game() { return *game; }
-
- protected:
-  void SetUp() override {
-    Rig::SetUp();
-    if (IsSkipped()) return;
-    Boot();
-    PlayFor(60);
-  }
 };
 
 // One registered command: the commands that set the stage, then what its handler shows.
