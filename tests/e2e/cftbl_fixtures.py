@@ -9,6 +9,8 @@ import shutil
 import subprocess
 import sys
 
+import cpp_fixtures
+
 # (path below the asset root, (width, height), (r, g, b)); the scene is laid out for 1024 x 768.
 PNG_IMAGES = [
     ("loading.png", (1024, 768), (10, 20, 200)),
@@ -67,34 +69,10 @@ def write(root, write_png):
 
 
 def cpp_header():
-    def text(s):
-        return '"%s"' % s.replace("\\", "\\\\").replace('"', '\\"')
-
-    lines = ["// Written by the build from tests/e2e/cftbl_fixtures.py.",
-             "#pragma once",
-             "",
-             "#include <cstdint>",
-             "",
-             "namespace CFTBLFixtures {",
-             "",
-             "struct Image {",
-             "  const char* path;",
-             "  int w, h;",
-             "  uint8_t r, g, b;",
-             "  bool jpeg;",
-             "};",
-             "",
-             "inline constexpr Image kImages[] = {"]
-    for images, jpeg in ((PNG_IMAGES, "false"), (JPEG_IMAGES, "true")):
-        for path, (w, h), (r, g, b) in images:
-            lines.append("    {%s, %d, %d, %d, %d, %d, %s}," % (text(path), w, h, r, g, b, jpeg))
-    lines += ["};", "", "inline constexpr const char* kVideoFolders[] = {"]
-    lines += ["    %s," % text(folder) for folder in VIDEO_FOLDERS]
-    lines += ["};", "", "}  // namespace CFTBLFixtures", ""]
-    return "\n".join(lines)
+    rows = [row + (False,) for row in PNG_IMAGES] + [row + (True,) for row in JPEG_IMAGES]
+    return cpp_fixtures.header("cftbl_fixtures.py", "CFTBLFixtures", rows,
+                               [("kVideoFolders", VIDEO_FOLDERS)], jpeg=True)
 
 
 if __name__ == "__main__":
-    os.makedirs(os.path.dirname(os.path.abspath(sys.argv[1])), exist_ok=True)
-    with open(sys.argv[1], "w") as out:
-        out.write(cpp_header())
+    cpp_fixtures.write(sys.argv[1], cpp_header())

@@ -537,7 +537,42 @@ def _configured_strobe(config):
     return int(m.group(1)) if m else None
 
 
-class Tool:
+class _Outputs:
+    """The waits on a process's output lines and its sound bus, for a run whose stdout and stderr
+    are _Streams and whose gpio is a GpioBus or None."""
+
+    def _wait(self, stream, what, pattern, timeout, start):
+        m = stream.wait(pattern, timeout, start)
+        if m is None:
+            raise ScenarioFailure("no %s line matching %r within %.1f s" % (what, pattern, timeout))
+        return m
+
+    def wait_stdout(self, pattern, timeout=10, start=0):
+        return self._wait(self.stdout, "stdout", pattern, timeout, start)
+
+    def wait_stderr(self, pattern, timeout=10, start=0):
+        return self._wait(self.stderr, "stderr", pattern, timeout, start)
+
+    def stdout_lines(self):
+        return self.stdout.snapshot()
+
+    def stderr_lines(self):
+        return self.stderr.snapshot()
+
+    def bus(self, *items):
+        """Bytes the sound bus carries after those already given."""
+        check(self.gpio is not None, "this run has no sound bus")
+        self.gpio.feed(*items)
+
+    def gpio_log(self):
+        return self.gpio.log() if self.gpio else []
+
+    def wait_gpio_log(self, pattern, count=1, timeout=10):
+        check(self.gpio is not None, "this run has no sound bus")
+        return self.gpio.wait_log(pattern, count, timeout)
+
+
+class Tool(_Outputs):
     """A helper program of the build run outside the sandbox, standard input on a pipe, its
     output collected line by line; with a sound bus, the GPIO stand-in is preloaded into it."""
 
@@ -567,35 +602,6 @@ class Tool:
 
     def end_input(self):
         self.proc.stdin.close()
-
-    def bus(self, *items):
-        check(self.gpio is not None, "this run has no sound bus")
-        self.gpio.feed(*items)
-
-    def gpio_log(self):
-        return self.gpio.log() if self.gpio else []
-
-    def wait_gpio_log(self, pattern, count=1, timeout=10):
-        check(self.gpio is not None, "this run has no sound bus")
-        return self.gpio.wait_log(pattern, count, timeout)
-
-    def _wait(self, stream, what, pattern, timeout, start):
-        m = stream.wait(pattern, timeout, start)
-        if m is None:
-            raise ScenarioFailure("no %s line matching %r within %.1f s" % (what, pattern, timeout))
-        return m
-
-    def wait_stdout(self, pattern, timeout=10, start=0):
-        return self._wait(self.stdout, "stdout", pattern, timeout, start)
-
-    def wait_stderr(self, pattern, timeout=10, start=0):
-        return self._wait(self.stderr, "stderr", pattern, timeout, start)
-
-    def stdout_lines(self):
-        return self.stdout.snapshot()
-
-    def stderr_lines(self):
-        return self.stderr.snapshot()
 
     def wait_exit(self, timeout=10):
         try:
@@ -634,7 +640,7 @@ class Tool:
         return False
 
 
-class Sandbox:
+class Sandbox(_Outputs):
     def __init__(self, ctx, config="width=0\nheight=0\n", board=True, aux=True, player="sleep",
                  env=None, empty_folders=(), empty_files=(), game=None, sound_bus_strobe=None,
                  sound_bus=None, sound_bus_pace=2, light=False, preload=(), assets=None,
@@ -786,18 +792,6 @@ class Sandbox:
         self.stderr.thread.join(5)
         return code
 
-    def _wait(self, stream, what, pattern, timeout, start):
-        m = stream.wait(pattern, timeout, start)
-        if m is None:
-            raise ScenarioFailure("no %s line matching %r within %.1f s" % (what, pattern, timeout))
-        return m
-
-    def wait_stdout(self, pattern, timeout=10, start=0):
-        return self._wait(self.stdout, "stdout", pattern, timeout, start)
-
-    def wait_stderr(self, pattern, timeout=10, start=0):
-        return self._wait(self.stderr, "stderr", pattern, timeout, start)
-
     def _wait_count(self, stream, what, pattern, count, timeout, start):
         regex = re.compile(pattern)
         deadline = time.monotonic() + timeout
@@ -818,15 +812,9 @@ class Sandbox:
         """Waits until count stderr lines at or after index start match; returns them."""
         return self._wait_count(self.stderr, "stderr", pattern, count, timeout, start)
 
-    def stdout_lines(self):
-        return self.stdout.snapshot()
-
     def stdout_timed(self):
         """(time.monotonic() when read, line) for every stdout line."""
         return self.stdout.timed()
-
-    def stderr_lines(self):
-        return self.stderr.snapshot()
 
     def stdout_bytes(self):
         with self.stdout.cond:
@@ -874,19 +862,6 @@ class Sandbox:
         check(self.light_master is not None, "this sandbox has no light controller")
         os.write(self.light_master, data)
 
-    # sound bus -------------------------------------------------------------
-    def bus(self, *items):
-        """Bytes the sound bus carries after those already given."""
-        check(self.gpio is not None, "this sandbox has no sound bus")
-        self.gpio.feed(*items)
-
-    def gpio_log(self):
-        return self.gpio.log() if self.gpio else []
-
-    def wait_gpio_log(self, pattern, count=1, timeout=10):
-        check(self.gpio is not None, "this sandbox has no sound bus")
-        return self.gpio.wait_log(pattern, count, timeout)
-
     # player --------------------------------------------------------------
     def set_player(self, mode):
         """"exit": each player start ends at once; a number: sleeps that many seconds;
@@ -933,6 +908,17 @@ class Sandbox:
         blob = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.ctx.display.env(),
                               check=True, capture_output=True, stdin=subprocess.DEVNULL).stdout
         return parse_ppm(blob)
+
+    def wait_screen(self, what, test, timeout=10):
+        """Screenshots until test(image) holds; returns that image."""
+        deadline = time.monotonic() + timeout
+        while True:
+            image = self.screenshot()
+            if test(image):
+                return image
+            if time.monotonic() > deadline:
+                raise ScenarioFailure("%s not on screen within %.0f s" % (what, timeout))
+            time.sleep(0.05)
 
     def save_screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.ctx.display.env(),

@@ -21,18 +21,6 @@ def cftbl_box(ctx, config="width=0\nheight=0\n", **options):
                        sound_bus_strobe=STROBE, sound_bus=[], board=False, aux=False, **options)
 
 
-def wait_screen(box, what, test, timeout=10):
-    """Takes screenshots until test(image) holds; returns that image."""
-    deadline = time.monotonic() + timeout
-    while True:
-        image = box.screenshot()
-        if test(image):
-            return image
-        if time.monotonic() > deadline:
-            raise harness.ScenarioFailure("%s not on screen within %.0f s" % (what, timeout))
-        time.sleep(0.05)
-
-
 def shows(x, y, rgb, tolerance=12):
     return lambda image: near(image.pixel(x, y), rgb, tolerance)
 
@@ -64,18 +52,18 @@ def scenario_scene_and_sound_commands(ctx):
         check(not any("JPEG" in l for l in box.stderr_lines()), "JPEG support is there")
         box.wait_stdout("^Sound bus reader started on GPIO line %d$" % STROBE)
         grid = fx.colour("vantol-grid.png")
-        wait_screen(box, "the grid", shows(900, 700, grid))
+        box.wait_screen("the grid", shows(900, 700, grid))
 
         # The KISS overlay over its JPEG gradient, then the fade to black and back.
         box.bus(0x43)
-        image = wait_screen(box, "the KISS letters", lambda i: near(i.pixel(550, 300), fx.colour(
+        image = box.wait_screen("the KISS letters", lambda i: near(i.pixel(550, 300), fx.colour(
             "Events/Kiss/kiss-i.png")) and near(i.pixel(550, 480), fx.colour(
                 "Events/Kiss/kiss-s.png")))
         # Between the rows of the letters, which fly in from the right.
         check(near(image.pixel(900, 390), fx.colour("Events/Kiss/kiss_gradient_bg.jpg"), 12),
               "the JPEG gradient behind the letters: %r" % (image.pixel(900, 390),))
-        wait_screen(box, "the black cover", shows(900, 700, BLACK, 40))
-        wait_screen(box, "the grid again", shows(900, 700, grid))
+        box.wait_screen("the black cover", shows(900, 700, BLACK, 40))
+        box.wait_screen("the grid again", shows(900, 700, grid))
 
         # One byte 0x3e is sound 62 of bank 0, which starts nothing; 7a 3e is (62, 122).
         mark = len(box.stdout_lines())
@@ -86,7 +74,7 @@ def scenario_scene_and_sound_commands(ctx):
         box.wait_stdout("^Starting whirlpool animation$", start=mark)
         check(box.stdout_lines()[mark:].count("Starting whirlpool animation") == 1,
               "only the two-byte command starts the whirlpool")
-        wait_screen(box, "the JPEG whirlpool",
+        box.wait_screen("the JPEG whirlpool",
                     shows(200, 100, fx.colour("Events/Whirlpool/whirlpool.jpg")))
         # Quiet for 6 s, it ends into the multiball video.
         box.wait_stdout("^Ending whirlpool mode$", timeout=15)
@@ -94,7 +82,7 @@ def scenario_scene_and_sound_commands(ctx):
         turned = stamps["Ending whirlpool mode"] - stamps["Starting whirlpool animation"]
         check(turned >= 5.0, "the whirlpool turned three times first (%.1f s)" % turned)
         wait_clip(box, "Modes/Multiball")
-        wait_screen(box, "the grid where the whirlpool was", shows(200, 100, grid))
+        box.wait_screen("the grid where the whirlpool was", shows(200, 100, grid))
 
         # Left and right bubbles cross over the grid.
         box.bus(0x85, 0x86)
@@ -105,7 +93,7 @@ def scenario_scene_and_sound_commands(ctx):
             row_right = [image.pixel(x, 550) for x in range(0, 1366, 8)]
             return (any(p[2] > 150 and p[0] < 40 for p in row_left)
                     and any(p[0] > 150 and p[2] < 40 for p in row_right))
-        wait_screen(box, "both sides' bubbles", bubbles, timeout=5)
+        box.wait_screen("both sides' bubbles", bubbles, timeout=5)
 
         # Videos: a snack bar, then a jackpot that leads back to multiball 7.5 s later.
         count = len(box.player_runs())
@@ -138,7 +126,7 @@ def scenario_a_mode_video_until_its_end_of_mode_sound(ctx):
         box.wait_stdout("^Callback index triggered = 1$")
         wait_until_gone(run["pid"])
         box.bus(0x46)
-        wait_screen(box, "the KISS overlay after the stop",
+        box.wait_screen("the KISS overlay after the stop",
                     shows(900, 390, fx.colour("Events/Kiss/kiss_gradient_bg.jpg")))
         check(len(box.player_runs()) == 1, "no other video: %r" % box.player_runs())
         box.key("Escape")

@@ -37,18 +37,6 @@ def count(image, box, test, step):
                if test(image.pixel(x, y)))
 
 
-def wait_screen(box, what, test, timeout=10):
-    """Screenshots until test(image) holds; returns that image."""
-    deadline = time.monotonic() + timeout
-    while True:
-        image = box.screenshot()
-        if test(image):
-            return image
-        if time.monotonic() > deadline:
-            raise harness.ScenarioFailure("the screen never showed %s" % what)
-        time.sleep(0.1)
-
-
 def gone(pid):
     try:
         os.kill(pid, 0)
@@ -71,7 +59,7 @@ def scenario_scene_modes_and_videos_from_the_sound_bus(ctx):
         check(not any("No rule set" in l for l in box.stderr_lines()), "the build has tz")
 
         # The attract scene: yellow stars in the black band, nothing below it.
-        image = wait_screen(box, "stars in the band",
+        image = box.wait_screen("stars in the band",
                             lambda im: count(im, (0, 0) + BAND, is_star, 2) > 20)
         check((image.width, image.height) == harness.SCREEN, "full-screen window")
         check(count(image, (0, 0) + BAND, is_white, 4) == 0, "no white in the attract band")
@@ -83,12 +71,12 @@ def scenario_scene_modes_and_videos_from_the_sound_bus(ctx):
         # The spiral mode's white band, and its end by the oldest-mode command.
         box.bus(*START_SPIRAL)
         box.wait_stdout("^SPIRAL STARTED$")
-        wait_screen(box, "the spiral's white band",
+        box.wait_screen("the spiral's white band",
                     lambda im: all(is_white(im.pixel(x, y))
                                    for x, y in ((10, 10), (640, 200), (1270, 380))))
         box.bus(*END_OLDEST_MODE)
         box.wait_stdout("^Spiral ended 2$")
-        wait_screen(box, "the stars back without the white band",
+        box.wait_screen("the stars back without the white band",
                     lambda im: count(im, (0, 0) + BAND, is_white, 4) == 0
                     and count(im, (0, 0) + BAND, is_star, 2) > 20)
 

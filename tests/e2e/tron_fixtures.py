@@ -4,8 +4,9 @@ each is filled with, the logo images and the video folders.
 The end-to-end harness imports it; for the unit tests' TRON rig the build writes the images and
 folders into a C++ header (``python3 tron_fixtures.py OUTPUT``)."""
 
-import os
 import sys
+
+import cpp_fixtures
 
 # Images the TRON boot scene slides in as alerts, with the colour each fixture is filled with.
 ALERT_IMAGES = {
@@ -47,32 +48,9 @@ def images():
 
 
 def cpp_header():
-    def text(s):
-        return '"%s"' % s.replace("\\", "\\\\").replace('"', '\\"')
-
-    lines = ["// Written by the build from tests/e2e/tron_fixtures.py.",
-             "#pragma once",
-             "",
-             "#include <cstdint>",
-             "",
-             "namespace TronFixtures {",
-             "",
-             "struct Image {",
-             "  const char* path;",
-             "  int w, h;",
-             "  uint8_t r, g, b;",
-             "};",
-             "",
-             "inline constexpr Image kImages[] = {"]
-    for path, (w, h), (r, g, b) in images():
-        lines.append("    {%s, %d, %d, %d, %d, %d}," % (text(path), w, h, r, g, b))
-    lines += ["};", "", "inline constexpr const char* kVideoFolders[] = {"]
-    lines += ["    %s," % text(folder) for folder in VIDEO_FOLDERS]
-    lines += ["};", "", "}  // namespace TronFixtures", ""]
-    return "\n".join(lines)
+    return cpp_fixtures.header("tron_fixtures.py", "TronFixtures", images(),
+                               [("kVideoFolders", VIDEO_FOLDERS)])
 
 
 if __name__ == "__main__":
-    os.makedirs(os.path.dirname(os.path.abspath(sys.argv[1])), exist_ok=True)
-    with open(sys.argv[1], "w") as out:
-        out.write(cpp_header())
+    cpp_fixtures.write(sys.argv[1], cpp_header())

@@ -5,8 +5,9 @@ clips it plays.
 The end-to-end harness imports it; for the unit tests' TZ rig the build writes the lists into a
 C++ header (``python3 tz_fixtures.py OUTPUT``)."""
 
-import os
 import sys
+
+import cpp_fixtures
 
 # The attract stars are the only images the attract scene shows in the band; they are yellow.
 # Sprite sheets hold all their tiles.
@@ -71,34 +72,9 @@ def images():
 
 
 def cpp_header():
-    def text(s):
-        return '"%s"' % s.replace("\\", "\\\\").replace('"', '\\"')
-
-    lines = ["// Written by the build from tests/e2e/tz_fixtures.py.",
-             "#pragma once",
-             "",
-             "#include <cstdint>",
-             "",
-             "namespace TZFixtures {",
-             "",
-             "struct Image {",
-             "  const char* path;",
-             "  int w, h;",
-             "  uint8_t r, g, b;",
-             "};",
-             "",
-             "inline constexpr Image kImages[] = {"]
-    for path, (w, h), (r, g, b) in images():
-        lines.append("    {%s, %d, %d, %d, %d, %d}," % (text(path), w, h, r, g, b))
-    lines += ["};", "", "inline constexpr const char* kVideoFolders[] = {"]
-    lines += ["    %s," % text(folder) for folder in VIDEO_FOLDERS]
-    lines += ["};", "", "inline constexpr const char* kClips[] = {"]
-    lines += ["    %s," % text(clip) for clip in CLIPS]
-    lines += ["};", "", "}  // namespace TZFixtures", ""]
-    return "\n".join(lines)
+    return cpp_fixtures.header("tz_fixtures.py", "TZFixtures", images(),
+                               [("kVideoFolders", VIDEO_FOLDERS), ("kClips", CLIPS)])
 
 
 if __name__ == "__main__":
-    os.makedirs(os.path.dirname(os.path.abspath(sys.argv[1])), exist_ok=True)
-    with open(sys.argv[1], "w") as out:
-        out.write(cpp_header())
+    cpp_fixtures.write(sys.argv[1], cpp_header())
