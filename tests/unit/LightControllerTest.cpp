@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Clock.h"
@@ -108,12 +111,44 @@ TEST_F(LightControllerTest, StrayInputIsDiscarded) {
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0xFE, 1, 10, 20, 30, 1}}));
 }
 
-TEST_F(LightControllerTest, PortIsOpenedCloseOnExecAndWritesBlock) {
+TEST_F(LightControllerTest, PortIsOpenedCloseOnExecAndWritesNeverWait) {
   const int flags = fcntl(lights.Port(), F_GETFL);
-  EXPECT_EQ(flags & O_NONBLOCK, 0);
+  EXPECT_NE(flags & O_NONBLOCK, 0);
   EXPECT_EQ(flags & O_ACCMODE, O_RDWR);
   EXPECT_NE(fcntl(lights.Port(), F_GETFD) & FD_CLOEXEC, 0);
   EXPECT_TRUE(isatty(lights.Port()));
+}
+
+// A device that stops taking bytes fills the terminal's buffers; frames are then dropped with
+// one line, the sender never waits, and frames go out whole again once the device reads.
+TEST_F(LightControllerTest, AStuckDeviceNeverHoldsTheSender) {
+  testing::internal::CaptureStderr();
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    // Far more than the terminal's buffers hold.
+    for (int i = 0; i < 40000; i++) lights.Send(kL3, 1, 2, 3, 1);
+    done = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool finished = done;
+  // Reads what is waiting until the sender is done, so a sender that blocked ends too.
+  while (!done) pty.ReadWithin(20);
+  sender.join();
+  while (!pty.ReadWithin(50).empty()) {
+  }
+  pty.Drain();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(finished) << "a device that takes no bytes held the sender";
+  EXPECT_LT(hooked.size(), 40000u);
+  EXPECT_EQ(err, "Light controller is not taking frames; dropping them until it does\n");
+  // Every frame the hook saw was written whole.
+  for (const Frame& f : hooked) EXPECT_EQ(f, (Frame{0xFE, 3, 1, 2, 3, 1}));
+  Clock::Set(5000);
+  lights.Send(kL1, 7, 8, 9, 1);
+  EXPECT_EQ(Sent(), (std::vector<Frame>{{0xFE, 1, 7, 8, 9, 1}}));
+  EXPECT_EQ(hooked.back(), (Frame{0xFE, 1, 7, 8, 9, 1}));
 }
 
 TEST(LightController, BusyTimeSurvivesTheClockWrapping) {

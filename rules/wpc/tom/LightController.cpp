@@ -1,5 +1,7 @@
 #include "rules/wpc/tom/LightController.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,8 +22,14 @@ bool LightController::Open(const std::string& path) {
     serialClose(port);
     port = -1;
   }
-  if (port < 0) fprintf(stderr, "Serial device could not be opened\n");
-  return port >= 0;
+  if (port < 0) {
+    fprintf(stderr, "Serial device could not be opened\n");
+    return false;
+  }
+  // Writes never wait: a device that stops taking bytes loses frames, not the run loop.
+  fcntl(port, F_SETFL, fcntl(port, F_GETFL) | O_NONBLOCK);
+  stalled = false;
+  return true;
 }
 
 void LightController::Send(Command command, uint8_t r, uint8_t g, uint8_t b, uint8_t duration) {
@@ -38,8 +46,18 @@ void LightController::Send(Command command, uint8_t r, uint8_t g, uint8_t b, uin
 
 void LightController::Write(const Frame& frame) {
   if (port < 0) return;
-  // The device answers nothing; a write that fails goes unnoticed.
-  serialWrite(port, frame.data(), frame.size());
+  // The device answers nothing. A frame goes out whole only while there is room for it; one
+  // the device does not take is dropped, and said once until frames go out again.
+  pollfd room = {port, POLLOUT, 0};
+  const bool roomy = poll(&room, 1, 0) == 1 && (room.revents & POLLOUT) != 0;
+  const long written = roomy ? serialWrite(port, frame.data(), frame.size()) : -1;
+  if (written != static_cast<long>(frame.size())) {
+    if (!stalled)
+      fprintf(stderr, "Light controller is not taking frames; dropping them until it does\n");
+    stalled = true;
+    return;
+  }
+  stalled = false;
   Drain();
   // Only stray input goes: the frame has left the output queue by now.
   tcflush(port, TCIFLUSH);

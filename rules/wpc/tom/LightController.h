@@ -46,7 +46,7 @@ class LightController {
   bool Busy(uint32_t now) const { return static_cast<uint32_t>(now - busyStart) < busyFor; }
   uint32_t BusyUntil() const { return busyStart + busyFor; }
 
-  // Called with every frame written to the port, after it was written.
+  // Called with every frame written whole to the port, after it was written.
   void SetFrameHook(FrameHook hook) { frameHook = std::move(hook); }
 
  private:
@@ -55,6 +55,8 @@ class LightController {
   void Drain();
 
   int port = -1;
+  // The device took no whole frame last time.
+  bool stalled = false;
   uint32_t busyStart = 0;
   uint32_t busyFor = 0;
   FrameHook frameHook;
