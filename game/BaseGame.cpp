@@ -17,7 +17,7 @@ BaseGame* instance = nullptr;
 BaseGame* plainInstance = nullptr;
 
 std::shared_ptr<GameObject> FindBootObject(const std::string& name) {
-  auto layer = DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
+  auto layer = BaseGame::BootScene();
   return layer ? layer->FindObject(name) : nullptr;
 }
 
@@ -120,9 +120,19 @@ uint32_t BaseGame::TimeSinceSound(uint8_t sound, uint8_t bank) const {
   return it == soundTicks.end() ? now : now - it->second;
 }
 
-void BaseGame::AddToBootScene(const std::shared_ptr<GameObject>& object) {
-  auto layer = DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
-  if (layer) layer->AddObject(object);
+std::shared_ptr<Layer> BaseGame::BootScene() {
+  return DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
+}
+
+void BaseGame::AddToScene(const std::shared_ptr<Layer>& layer,
+                          const std::shared_ptr<GameObject>& object) {
+  if (!layer || !object) return;
+  try {
+    layer->AddObject(object);
+  } catch (const char* error) {
+    fprintf(stderr, "Scene object %s not added: %s\n",
+            object->Get<std::string>("name").c_str(), error);
+  }
 }
 
 void BaseGame::DeactivateObjectAfter(int delay, const std::string& name) {

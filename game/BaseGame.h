@@ -15,6 +15,7 @@
 #include "game/VideoPlayers.h"
 
 class GameObject;
+class Layer;
 
 // Base of every rule set: sound dispatch, named delayed actions, the process-wide game instance
 // and the full-screen videos, whose player processes VideoPlayers runs. Everything runs on the
@@ -78,8 +79,15 @@ class BaseGame {
     return [game, member] { (game->*member)(); };
   }
 
-  // Adds the object to the boot scene; skipped when that layer is missing.
-  static void AddToBootScene(const std::shared_ptr<GameObject>& object);
+  // The boot scene; none when a remote client removed it.
+  static std::shared_ptr<Layer> BootScene();
+  // Adds the object to the layer; skipped without layer or object. A name a remote client took
+  // first keeps its object, with one line; the rule set goes on without this one.
+  static void AddToScene(const std::shared_ptr<Layer>& layer,
+                         const std::shared_ptr<GameObject>& object);
+  static void AddToBootScene(const std::shared_ptr<GameObject>& object) {
+    AddToScene(BootScene(), object);
+  }
   // Act on the object of that name on the boot scene; a missing object is skipped.
   void DeactivateObjectAfter(int delay, const std::string& name);
   void PauseObjectFor(int delay, const std::string& name);

@@ -121,6 +121,7 @@ void TRONGame::Update(uint32_t ticks) {
 
 // Whatever the auxiliary device sends goes to standard output raw, all of it in this pass.
 void TRONGame::EchoAux() {
+  if (auxFd < 0) return;
   bool echoed = false;
   while (serialDataAvail(auxFd) > 0) {
     int c = serialGetchar(auxFd);
@@ -145,3 +146,5 @@ void TRONGame::RemoveMode(const std::string& mode) { activeModes.Remove(mode); }
 std::shared_ptr<ImageObject> TRONGame::AlertImage(Alert which) const {
   return alerts[static_cast<size_t>(which)].lock();
 }
+
+TestKeyTable TRONGame::TestKeys() const { return kTronTestKeys; }

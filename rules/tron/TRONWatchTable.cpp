@@ -85,3 +85,13 @@ constexpr std::array<WatchRow, kTronWatchCount> kTronWatchTable = {{
 // clang-format on
 // A row too many does not compile; a missing one leaves the last row empty.
 static_assert(kTronWatchTable.back().name != nullptr, "a watch row is missing");
+
+// Each injects the checksum of one row of the table above (rows counted from 1).
+constexpr TestKey kTronTestKeys[kTronTestKeyCount] = {
+    {SDLK_d, kTronWatchTable[76].checksum},  // row 77, "Bonus Begin"
+    {SDLK_l, kTronWatchTable[39].checksum},  // row 40, "Light cycle multiball ready"
+    {SDLK_q, kTronWatchTable[22].checksum},  // row 23, "Quorra multiball start"
+    {SDLK_j, kTronWatchTable[67].checksum},  // row 68, "Portal multiball shot hit (jackpot)"
+    {SDLK_s, kTronWatchTable[57].checksum},  // row 58, "Sea of Simulation start"
+    {SDLK_e, kTronWatchTable[61].checksum},  // row 62, "Sea of simulation complete"
+};

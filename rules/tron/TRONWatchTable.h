@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/TestKey.h"
+
 class TRONGame;
 
 // One frame watch of the TRON machine's 128x32 display and the handler that answers it.
@@ -19,3 +21,7 @@ constexpr size_t kTronWatchCount = 77;
 
 // In registration order: a hit runs the watches sharing its checksum in this order.
 extern const std::array<WatchRow, kTronWatchCount> kTronWatchTable;
+
+// The keys that inject the checksums of six rows of the table, as if the board had seen them.
+constexpr size_t kTronTestKeyCount = 6;
+extern const TestKey kTronTestKeys[kTronTestKeyCount];

@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -98,6 +99,29 @@ TEST(BootScene, ObjectsGoOnTheBootLayerOnlyWhenItExists) {
   EXPECT_EQ(other->FindObject("box"), nullptr);
   display->RemoveLayer(DisplayManager::kBootScene);
   display->RemoveLayer("other");
+}
+
+// A name a remote client took first keeps its object; the rule set's is left out with one line.
+TEST(BootScene, ANameTakenFirstKeepsItsObject) {
+  DisplayManager* display = DisplayManager::GetInstance();
+  auto boot = display->CreateLayer(DisplayManager::kBootScene, 1);
+  auto Box = [] {
+    return std::make_shared<RectangleObject>("box", 0, 0, 4, 4, 1, true, SDL_Color{1, 2, 3, 255},
+                                             0, SDL_Color{0, 0, 0, 0});
+  };
+  auto theirs = Box();
+  auto ours = Box();
+  boot->AddObject(theirs);
+  testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(BaseGame::AddToScene(boot, ours));
+  BaseGame::AddToScene(nullptr, ours);
+  BaseGame::AddToScene(boot, nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(boot->FindObject("box"), theirs);
+  EXPECT_EQ(ours.use_count(), 1);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("Scene object box not added"), std::string::npos) << err;
+  display->RemoveLayer(DisplayManager::kBootScene);
 }
 
 // A private "/boot" holding a generated asset tree, in this process's own mount namespace.

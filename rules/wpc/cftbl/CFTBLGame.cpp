@@ -5,7 +5,6 @@
 
 #include "core/Clock.h"
 #include "core/DisplayConfig.h"
-#include "display/DisplayManager.h"
 #include "display/Layer.h"
 #include "rules/wpc/IdleAttract.h"
 #include "rules/wpc/LoadingScreen.h"
@@ -26,14 +25,14 @@ CFTBLGame::CFTBLGame() = default;
 void CFTBLGame::Init() {
   printf("CFTBLGame::Init\n");
   const uint32_t startTick = Clock::Now();
-  layer = DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
-  AddToLayer(Make(kLoading));
+  layer = BootScene();
+  AddToScene(layer.lock(), Make(kLoading));
   LoadingScreen::Hold(startTick);
-  if (DisplayConfig::GetInstance()->show_grid) AddToLayer(Make(kScreenGrid));
+  if (DisplayConfig::GetInstance()->show_grid) AddToScene(layer.lock(), Make(kScreenGrid));
   std::array<std::shared_ptr<GameObject>, kCFTBLSceneObjectCount> made;
   for (size_t i = kSceneFirst; i < kCFTBLSceneObjectCount; ++i)
     made[i] = Make(static_cast<CFTBLSceneObject>(i));
-  for (size_t i = kSceneFirst; i < kCFTBLSceneObjectCount; ++i) AddToLayer(made[i]);
+  for (size_t i = kSceneFirst; i < kCFTBLSceneObjectCount; ++i) AddToScene(layer.lock(), made[i]);
   AddSoundCallbacks(kCFTBLSounds);
   SetActive(kLoading, false);
   printf("CFTBL Init done\n");
@@ -44,11 +43,6 @@ std::shared_ptr<GameObject> CFTBLGame::Make(CFTBLSceneObject which) {
   std::shared_ptr<GameObject> object = kCFTBLScene[which].Make();
   scene[which] = object;
   return object;
-}
-
-// Without the layer nothing holds the object, and its handle expires.
-void CFTBLGame::AddToLayer(const std::shared_ptr<GameObject>& object) {
-  if (auto bootScene = layer.lock()) bootScene->AddObject(object);
 }
 
 void CFTBLGame::SetActive(CFTBLSceneObject which, bool active) {

@@ -81,7 +81,6 @@ class CFTBLGame : public BaseGame {
  private:
   // Makes the row's object and keeps a handle on it.
   std::shared_ptr<GameObject> Make(CFTBLSceneObject which);
-  void AddToLayer(const std::shared_ptr<GameObject>& object);
   void SetActive(CFTBLSceneObject which, bool active);
   bool IdleAttractDue(uint32_t ticks) const;
   void PlayIdleAttract(uint32_t ticks);

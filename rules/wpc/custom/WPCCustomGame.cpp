@@ -6,7 +6,7 @@
 #include "core/Clock.h"
 #include "core/DisplayConfig.h"
 #include "core/Utilities.h"
-#include "display/DisplayManager.h"
+#include "display/Layer.h"
 #include "display/FontRegistry.h"
 #include "display/TextObject.h"
 #include "game/SoundCommand.h"
@@ -17,10 +17,6 @@ namespace {
 constexpr unsigned kLineNameLength = 8;
 constexpr const char* kVideoExtension = "mp4";
 constexpr const char* kSystemReady = "System ready";
-
-std::shared_ptr<Layer> BootScene() {
-  return DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
-}
 
 }  // namespace
 

@@ -7,7 +7,6 @@
 #include "core/Clock.h"
 #include "core/DisplayConfig.h"
 #include "core/Utilities.h"
-#include "display/DisplayManager.h"
 #include "display/ImageObject.h"
 #include "display/Layer.h"
 #include "display/SpriteSheet.h"
@@ -50,11 +49,11 @@ TZGame::TZGame() = default;
 
 void TZGame::Init() {
   const uint32_t startTick = Clock::Now();
-  layer = DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
+  layer = BootScene();
   // The single objects wait here for their turn on the layer.
   std::array<std::shared_ptr<GameObject>, kTZObjectCount> made;
   MakeSingles(TZObject::Loading, TZObject::Loading, made);
-  AddToLayer(made[Index(TZObject::Loading)]);
+  AddToScene(layer.lock(), made[Index(TZObject::Loading)]);
   LoadingScreen::Hold(startTick);
   MakeSingles(TZObject::Spiral, TZObject::SuperSlotReels2, made);
   MakeImageRow(TZFamily::PopAwards, popAwards.data(), popAwards.size());
@@ -63,10 +62,10 @@ void TZGame::Init() {
   popIndex = 0;
   MakeCoins();
   MakeSingles(TZObject::SuperSkill1, TZObject::AttractBg, made);
-  AddToLayer(made[Index(TZObject::AttractBg)]);
+  AddToScene(layer.lock(), made[Index(TZObject::AttractBg)]);
   MakeAttractStars();
   for (const TZRunnerRow& runner : kTZRunners) SetActive(runner.sprite, false);
-  for (TZObject late : kTZLateAdds) AddToLayer(made[Index(late)]);
+  for (TZObject late : kTZLateAdds) AddToScene(layer.lock(), made[Index(late)]);
   AddSoundCallbacks(kTZSounds);
   SetActive(TZObject::Loading, false);
   AttractTwinkle();
@@ -81,18 +80,6 @@ void TZGame::MakeSingles(TZObject first, TZObject last,
   for (size_t i = Index(first); i <= Index(last); ++i) {
     made[i] = kTZScene[i].Make();
     objects[i] = made[i];
-  }
-}
-
-// A name that a remote client took first keeps its object; the rule set goes on without ours.
-void TZGame::AddToLayer(const std::shared_ptr<GameObject>& object) {
-  auto scene = layer.lock();
-  if (!scene || !object) return;
-  try {
-    scene->AddObject(object);
-  } catch (const char* error) {
-    fprintf(stderr, "TZ scene object %s not added: %s\n",
-            object->Get<std::string>("name").c_str(), error);
   }
 }
 
@@ -114,7 +101,7 @@ void TZGame::MakeImageRow(TZFamily which, std::weak_ptr<ImageObject>* members, s
     const int x = family.member.x + family.stepX * static_cast<int>(i);
     auto member = MakeMember(which, i, x, family.member.y);
     members[i] = std::dynamic_pointer_cast<ImageObject>(member);
-    AddToLayer(member);
+    AddToScene(layer.lock(), member);
   }
 }
 
@@ -125,7 +112,7 @@ void TZGame::MakeCoins() {
     const float fps = static_cast<float>(RandomInt(kCoinMinFps, kCoinMaxFps));
     auto coin = MakeMember(TZFamily::Coins, i, x, family.member.y, fps);
     coins[i] = std::dynamic_pointer_cast<SpriteSheet>(coin);
-    AddToLayer(coin);
+    AddToScene(layer.lock(), coin);
     coin->Set("loop", true);
     coin->Set("angle", RandomInt(kCoinMinAngle, kCoinMaxAngle));
     coin->Set("active", false);
@@ -143,7 +130,7 @@ void TZGame::MakeAttractStars() {
     star->Set("a", RandomInt(kStarMinAlpha, kStarMaxAlpha));
     star->Animate("x", x, x - kBandWidth, LerpFunc::Linear,
                   RandomInt(kStarMinDriftSeconds, kStarMaxDriftSeconds));
-    AddToLayer(star);
+    AddToScene(layer.lock(), star);
   }
 }
 

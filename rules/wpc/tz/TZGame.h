@@ -128,7 +128,6 @@ class TZGame : public BaseGame {
   // Scene building, in Init's order.
   void MakeSingles(TZObject first, TZObject last,
                    std::array<std::shared_ptr<GameObject>, kTZObjectCount>& made);
-  void AddToLayer(const std::shared_ptr<GameObject>& object);
   std::shared_ptr<GameObject> MakeMember(TZFamily family, size_t index, int x, int y,
                                          float fps = 0) const;
   void MakeImageRow(TZFamily family, std::weak_ptr<ImageObject>* members, size_t count);
@@ -152,16 +151,15 @@ class TZGame : public BaseGame {
   void Animate(TZObject object, const char* key, int from, int to, LerpFunc ease, int seconds,
                float delay = 0);
   std::shared_ptr<SpriteSheet> Sprite(TZObject object) const;
+  // One full turn of the object in a second; every second again from the action given.
+  void TurnOnce(TZObject object);
+  void KeepTurning(TZObject object, const char* action, void (TZGame::*again)());
 
   // Mode stack steps.
   void PushMode(TZMode mode);
   // Runs the end routine of every name on the stack, oldest first, as the list knows them.
-  template <size_t N>
-  void EndModes(const TZMode (&known)[N]) {
-    EndModes(known, N);
-  }
-  void EndModes(const TZMode* known, size_t count);
-  void EndMode(const std::string& name, const TZMode* known, size_t count);
+  void EndModes(TZModeList known);
+  void EndMode(const std::string& name, TZModeList known);
   void RunModeEnd(TZModeEnd end);
   void StartVideoMode(TZMode mode, const std::string& path);
   void Flash();

@@ -9,8 +9,6 @@ namespace {
 
 constexpr int kShowPowerMs = 4000;
 constexpr int kBattlePowerMs = 15000;
-constexpr int kSpiralRepeat = 1000;
-constexpr int kFullTurn = 359;
 constexpr uint8_t kExplosionSound = 13, kExplosionBank = 122;
 constexpr const char* kExplosionClip = "Modes/BattlePower/explosion.mp4";
 
@@ -73,9 +71,8 @@ void TZGame::StartBattlePower(uint8_t, uint8_t) {
 }
 
 void TZGame::ReanimateBattlePowerSpiral() {
-  Animate(TZObject::SpiralGray, "angle", 0, kFullTurn, LerpFunc::Linear, 1);
-  ScheduleAction(TZAction::kReanimateBattlePowerSpiral, kSpiralRepeat,
-                 BindAction(&TZGame::ReanimateBattlePowerSpiral));
+  KeepTurning(TZObject::SpiralGray, TZAction::kReanimateBattlePowerSpiral,
+              &TZGame::ReanimateBattlePowerSpiral);
 }
 
 void TZGame::BattlePowerFlash(uint8_t, uint8_t) {

@@ -22,7 +22,7 @@ constexpr int kGreedRepeat = 4000;
 constexpr int kGreedLowY = 390, kGreedStartY = 402, kGreedEndY = -402;
 constexpr int kGreedFirstSeconds = 4, kGreedClimbSeconds = 8;
 
-constexpr int kSpiralRepeat = 1000;
+constexpr int kTurnRepeat = 1000;
 constexpr int kFullTurn = 359;
 
 constexpr int kSuperSlotRepeat = 3000;
@@ -51,15 +51,15 @@ const YoungVideoRow kYoungVideos[] = {
 
 void TZGame::PushMode(TZMode mode) { modeStack.Push(kTZModes[Index(mode)].name); }
 
-void TZGame::EndModes(const TZMode* known, size_t count) {
+void TZGame::EndModes(TZModeList known) {
   const std::vector<std::string> names = modeStack.Names();
-  for (const std::string& name : names) EndMode(name, known, count);
+  for (const std::string& name : names) EndMode(name, known);
 }
 
 // A name the list lacks runs nothing.
-void TZGame::EndMode(const std::string& name, const TZMode* known, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const TZModeRow& row = kTZModes[Index(known[i])];
+void TZGame::EndMode(const std::string& name, TZModeList known) {
+  for (TZMode mode : known) {
+    const TZModeRow& row = kTZModes[Index(mode)];
     if (name == row.name) {
       (this->*row.end)();
       return;
@@ -111,7 +111,7 @@ void TZGame::NormalPlayResumed(uint8_t, uint8_t) {
 void TZGame::EndOldestMode(uint8_t, uint8_t) {
   if (modeStack.Empty()) return;
   const std::string oldest = modeStack.Names().front();
-  EndMode(oldest, kTZOldestModeModes, kTZOldestModeCount);
+  EndMode(oldest, kTZOldestModeModes);
   modeStack.RemoveOldest();
 }
 
@@ -165,8 +165,16 @@ void TZGame::StartSpiral(uint8_t, uint8_t) {
 }
 
 void TZGame::ReanimateSpiral() {
-  Animate(TZObject::Spiral, "angle", 0, kFullTurn, LerpFunc::Linear, 1);
-  ScheduleAction(TZAction::kReanimateSpiral, kSpiralRepeat, BindAction(&TZGame::ReanimateSpiral));
+  KeepTurning(TZObject::Spiral, TZAction::kReanimateSpiral, &TZGame::ReanimateSpiral);
+}
+
+void TZGame::TurnOnce(TZObject object) {
+  Animate(object, "angle", 0, kFullTurn, LerpFunc::Linear, 1);
+}
+
+void TZGame::KeepTurning(TZObject object, const char* action, void (TZGame::*again)()) {
+  TurnOnce(object);
+  ScheduleAction(action, kTurnRepeat, BindAction(again));
 }
 
 void TZGame::StartSuperSlot(uint8_t, uint8_t) {
@@ -221,7 +229,7 @@ void TZGame::SpinSpiralOnce(uint8_t, uint8_t) {
   if (IsModeActive(spiral)) return;
   SetActive(TZObject::Spiral, true);
   SetActive(TZObject::SpiralBg, true);
-  Animate(TZObject::Spiral, "angle", 0, kFullTurn, LerpFunc::Linear, 1);
+  TurnOnce(TZObject::Spiral);
   DeactivateObjectAfter(kSpinOnceMs, kTZScene[Index(TZObject::Spiral)].name);
   DeactivateObjectAfter(kSpinOnceMs, kTZScene[Index(TZObject::SpiralBg)].name);
 }

@@ -70,6 +70,18 @@ extern const TZMode kTZBallEndModes[kTZBallEndModeCount];
 extern const TZMode kTZNormalPlayModes[kTZNormalPlayModeCount];
 extern const TZMode kTZOldestModeModes[kTZOldestModeCount];
 
+// One of those lists, walked in its order.
+struct TZModeList {
+  template <size_t N>
+  constexpr TZModeList(const TZMode (&list)[N]) : modes(list), count(N) {}
+
+  const TZMode* begin() const { return modes; }
+  const TZMode* end() const { return modes + count; }
+
+  const TZMode* modes;
+  size_t count;
+};
+
 // One runner of town square madness: its "x" run, starting after the delay in seconds.
 struct TZRunnerRow {
   TZObject sprite;
