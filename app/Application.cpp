@@ -143,7 +143,7 @@ void Application::AddBackground() {
   if (file.empty()) return;
   auto background =
       std::make_shared<ImageObject>("bgimage", 0, 0, 2, true, BaseGame::AssetPath(file));
-  DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene)->AddObject(background);
+  BaseGame::BootScene()->AddObject(background);
   loop->SetBackground(background);
 }
 

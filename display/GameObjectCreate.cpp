@@ -58,9 +58,8 @@ std::shared_ptr<GameObject> MakeText(const json& d, const Common& c) {
   std::string text = String(d, "text");
   int alignment = Int(d, "alignment"), maxWidth = Int(d, "maxWidth"),
       lineHeight = Int(d, "lineHeight");
-  if (!TextObject::Fits(c.name, *font, text, 0)) return nullptr;
-  return std::make_shared<TextObject>(c.name, x, y, c.renderOrder, c.active, text, font, colour,
-                                      background, alignment, maxWidth, lineHeight);
+  return TextObject::Make(c.name, x, y, c.renderOrder, c.active, text, font, colour, background,
+                          alignment, maxWidth, lineHeight);
 }
 
 std::shared_ptr<GameObject> MakeMovie(const json& d, const Common& c) {

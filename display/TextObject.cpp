@@ -72,9 +72,16 @@ std::optional<std::pair<int32_t, int32_t>> TextObject::Measure(const std::string
   return size;
 }
 
-bool TextObject::Fits(const std::string& name, const Font& font, const std::string& text,
-                      int32_t shadow) {
-  return Measure(name, font, text, shadow).has_value();
+std::shared_ptr<TextObject> TextObject::Make(const std::string& name, int x, int y,
+                                             int renderOrder, bool active, const std::string& text,
+                                             std::shared_ptr<Font> font, SDL_Color foreground,
+                                             SDL_Color background, int alignment, int maxWidth,
+                                             int lineHeight) {
+  // Made with the empty text, which is always taken, so the text is measured once.
+  auto object = std::make_shared<TextObject>(name, x, y, renderOrder, active, std::string(),
+                                             std::move(font), foreground, background, alignment,
+                                             maxWidth, lineHeight);
+  return object->SetText(text) ? object : nullptr;
 }
 
 bool TextObject::SetText(const std::string& newText) {

@@ -32,14 +32,17 @@ class TextObject : public GameObject {
 
   // Longest text taken, in bytes; a longer one is refused before it is measured.
   static constexpr size_t kLongestText = 64 * 1024;
-  // Whether the text fits: at most kLongestText bytes, and measured in the font and widened by
-  // the shadow no larger than the renderer's largest texture. Otherwise prints one line on
-  // stderr naming the object and returns false.
-  static bool Fits(const std::string& name, const Font& font, const std::string& text,
-                   int32_t shadow);
+  // The object, or none when its text is refused (SetText), with the one line.
+  static std::shared_ptr<TextObject> Make(const std::string& name, int x, int y, int renderOrder,
+                                          bool active, const std::string& text,
+                                          std::shared_ptr<Font> font, SDL_Color foreground,
+                                          SDL_Color background, int alignment, int maxWidth,
+                                          int lineHeight);
 
-  // Measures and renders the text; one that does not fit (Fits) is refused and the previous
-  // text, size and texture stay. Returns whether the text was taken.
+  // Measures and renders the text. One over kLongestText bytes, or whose measure in the font,
+  // widened by the shadow, passes the renderer's largest texture, is refused with one line on
+  // stderr naming the object; the previous text, size and texture stay. Returns whether the
+  // text was taken.
   bool SetText(const std::string& text);
   void Destroy() override {}
   void Update(uint32_t ticks) override;

@@ -377,10 +377,7 @@ size_t BoardLink::ReadBytes(uint8_t* buffer, size_t count) {
     int ready = poll(&p, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
-    if (!(p.revents & POLLIN)) {
-      faults.Readable(fd);
-      break;
-    }
+    if (!faults.Readable(p.revents)) break;
     ssize_t n = read(fd, buffer + got, count - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {

@@ -18,14 +18,18 @@ bool PortFaults::Readable(int fd) {
     ReadFailed(errno);
     return false;
   }
-  if (p.revents & POLLNVAL)
+  return Readable(p.revents);
+}
+
+bool PortFaults::Readable(short revents) {
+  if (revents & POLLNVAL)
     ReportRead("not an open descriptor");
-  else if (p.revents & POLLHUP)
+  else if (revents & POLLHUP)
     ReportRead("hang-up");
-  else if (p.revents & POLLERR)
+  else if (revents & POLLERR)
     ReportRead("error");
   // Bytes that came before a hang-up are still read.
-  return (p.revents & POLLIN) != 0;
+  return (revents & POLLIN) != 0;
 }
 
 void PortFaults::ReadFailed(int error) {

@@ -14,6 +14,8 @@ class PortFaults {
 
   // Asks without waiting whether bytes can be read; reports an error or hang-up it shows.
   bool Readable(int fd);
+  // The same for the events a wait on the descriptor already returned.
+  bool Readable(short revents);
   // A read that gave no byte: error is its errno, 0 when the other end has closed.
   void ReadFailed(int error);
   void WriteFailed(int error);

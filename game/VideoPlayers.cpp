@@ -87,18 +87,23 @@ pid_t VideoPlayers::ReplaceMain() {
 
 bool VideoPlayers::StartMain(const std::string& path, bool loop, const std::string& window,
                              const std::string& orientation, int layer) {
-  const std::vector<std::string> args = MainCommandLine(path, loop, window, orientation, layer);
+  return Start(MainCommandLine(path, loop, window, orientation, layer), mainPid, true);
+}
+
+bool VideoPlayers::Start(const std::vector<std::string>& args, pid_t& slot, bool sayCommand) {
   const uint32_t tick = Clock::Now();
   int failure = 0;
   const pid_t pid = StartPlayer(args, failure);
   if (pid < 0) return false;
   if (pid == 0) {
-    std::string command;
-    for (const std::string& arg : args) command += " " + arg;
-    printf("[%u] Executing command:%s\n", tick, command.c_str());
+    if (sayCommand) {
+      std::string command;
+      for (const std::string& arg : args) command += " " + arg;
+      printf("[%u] Executing command:%s\n", tick, command.c_str());
+    }
     ReportNotStarted(args[0], failure);
   }
-  mainPid = pid;
+  slot = pid;
   return true;
 }
 
@@ -118,13 +123,7 @@ void VideoPlayers::KillReplaced(pid_t pid) {
 }
 
 bool VideoPlayers::StartInterjected(const std::string& path) {
-  const std::vector<std::string> args = InterjectedCommandLine(path);
-  int failure = 0;
-  const pid_t pid = StartPlayer(args, failure);
-  if (pid < 0) return false;
-  if (pid == 0) ReportNotStarted(args[0], failure);
-  interjectedPid = pid;
-  return true;
+  return Start(InterjectedCommandLine(path), interjectedPid, false);
 }
 
 bool VideoPlayers::InterjectedEnded() {

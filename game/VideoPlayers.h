@@ -50,6 +50,9 @@ class VideoPlayers {
                                                   const std::string& window,
                                                   const std::string& orientation, int layer);
   static std::vector<std::string> InterjectedCommandLine(const std::string& path);
+  // Starts a player into the slot; a start that failed is reported (with the command line when
+  // asked) and counts as started. False when no process could be made.
+  bool Start(const std::vector<std::string>& args, pid_t& slot, bool sayCommand);
   // True when the player has ended (and is reaped); a missing id counts as ended.
   bool Ended(pid_t pid);
   void KillAndReap(pid_t pid);

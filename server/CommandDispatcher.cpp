@@ -79,9 +79,8 @@ CommandDispatcher::CommandDispatcher(BroadcastFn broadcast, const std::string& a
 
 void CommandDispatcher::ProcessCommands(CommandQueue& queue, uint32_t budgetMs) {
   const uint32_t end = Clock::Now() + std::min(budgetMs, kBudgetMs);
-  bool first = true;
-  for (size_t n = queue.Size(); n > 0 && (first || !Clock::Reached(Clock::Now(), end)); --n) {
-    first = false;
+  // At least one command runs, whatever the budget.
+  for (size_t n = queue.Size(); n > 0; --n) {
     auto command = queue.Pop();
     if (!command) return;
     RemoteLog* log = command->log.get();
@@ -94,6 +93,7 @@ void CommandDispatcher::ProcessCommands(CommandQueue& queue, uint32_t budgetMs) 
     } catch (const std::string& e) {
       ReportFailure(log, e.c_str());
     }
+    if (Clock::Reached(Clock::Now(), end)) return;
   }
 }
 

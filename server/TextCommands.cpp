@@ -56,9 +56,10 @@ void CreateTextObject(RemoteCommand& c) {
   SDL_Color foreground = c.Colour("foreground"), background = c.Colour("background");
   int maxWidth = c.Int("maxWidth"), lineHeight = c.Int("lineHeight");
   auto font = RegisteredFont(key);
-  if (!font || !TextObject::Fits(name, *font, text, 0)) return;
-  c.AddToLayer(std::make_shared<TextObject>(name, x, y, order, active, text, font, foreground,
-                                            background, 0, maxWidth, lineHeight));
+  if (!font) return;
+  if (auto object = TextObject::Make(name, x, y, order, active, text, font, foreground,
+                                     background, 0, maxWidth, lineHeight))
+    c.AddToLayer(object);
 }
 
 void SetTextFont(RemoteCommand& c) {
