@@ -15,21 +15,14 @@
 
 #include "core/Clock.h"
 #include "core/SerialPort.h"
+#include "tests/unit/BoardFrame.h"
 #include "tests/unit/TestSupport.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Frame(const Bytes& payload) {
-  BoardCrc crc;
-  Bytes f(payload.size() + 3);
-  f[0] = 0xFA;
-  f[1] = static_cast<uint8_t>(payload.size());
-  f[2] = crc.Compute(payload.data(), payload.size());
-  std::copy(payload.begin(), payload.end(), f.begin() + 3);
-  return f;
-}
+Bytes Frame(const Bytes& payload) { return TestSupport::BoardFrame(payload); }
 
 // A link on its own, without a game, attached to one end of a socket pair; the test is the
 // board at the other end.
