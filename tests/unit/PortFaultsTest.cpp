@@ -1,56 +1,27 @@
 #include "game/PortFaults.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "core/Clock.h"
 #include "game/BaseSAMGame.h"
 #include "game/BoardLink.h"
+#include "tests/unit/Pty.h"
 
 namespace {
 
-// A pseudo-terminal in raw mode: the link talks over its terminal end, the test holds the other.
-class Pty {
- public:
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    EXPECT_GE(master, 0);
-    EXPECT_EQ(grantpt(master), 0);
-    EXPECT_EQ(unlockpt(master), 0);
-    terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    EXPECT_GE(terminal, 0);
-    termios raw;
-    tcgetattr(terminal, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(terminal, TCSANOW, &raw);
-  }
-  ~Pty() {
-    HangUp();
-    if (terminal >= 0) close(terminal);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-  // The far end goes away: the terminal end now reports a hang-up and fails to write.
-  void HangUp() {
-    if (master >= 0) close(master);
-    master = -1;
-  }
-
-  int master = -1;
-  int terminal = -1;
-};
+using TestSupport::Pty;
 
 TEST(BoardPort, AFailingPortIsReportedOnceEachWay) {
   Clock::Set(1000);
+  // The link talks over the far end in raw mode, the test holds the master.
   Pty pty;
+  pty.MakeRaw();
   BoardLink link{nullptr, nullptr};
-  link.Attach(pty.terminal);
+  link.Attach(pty.Far());
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const uint8_t motor[] = {0x1F, 30};
@@ -98,7 +69,7 @@ TEST(AuxPort, AHungUpDeviceThatIsReadIsReportedOnceAndNoLongerWaitedOn) {
     auto game = std::make_unique<AuxGame>();
     game->readsAux = reads;
     game->SetBoardPorts("/nonexistent/a", "/nonexistent/b");
-    game->SetAuxPort(ptsname(pty.master));
+    game->SetAuxPort(pty.Path());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     game->Init();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,7 +33,19 @@ Pty::Pty() {
 
 Pty::~Pty() {
   close(far);
-  close(master);
+  HangUp();
+}
+
+void Pty::MakeRaw() {
+  termios raw;
+  ASSERT_EQ(tcgetattr(far, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(far, TCSANOW, &raw), 0);
+}
+
+void Pty::HangUp() {
+  if (master >= 0) close(master);
+  master = -1;
 }
 
 bool Pty::WaitReadable(int ms) const {

@@ -21,6 +21,13 @@ class Pty {
 
   // The path the program opens.
   const std::string& Path() const { return path; }
+  // The far end itself, for a test that hands the program an open descriptor.
+  int Far() const { return far; }
+  // Puts the far end in raw mode, for a program that takes the descriptor as it is.
+  void MakeRaw();
+  // The device goes away: the master end is closed, so the far end reports a hang-up and
+  // fails to write.
+  void HangUp();
 
   // The count of bytes expected (waiting up to 2 s for them), then any more that follow
   // within 50 ms, so a test also sees bytes it did not expect.
