@@ -44,11 +44,7 @@ const std::string kHeartbeat = "fa 01 50 19";
 const std::string kAck = "fa 01 00 00";
 const std::string kNack = "fa 01 58 27";
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using TestSupport::Count;
 
 // The game linked to a simulated board; its output is captured from construction on.
 class Link {

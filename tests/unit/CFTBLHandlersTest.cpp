@@ -23,22 +23,18 @@ class CFTBLHandlersTest : public Rig {
     Rig::SetUp();
     if (game) Boot();
   }
-  // The animation of the property in the object's slots, or null.
-  const Animation* Animating(CFTBLSceneObject which, const std::string& key) const {
+  // The animations of the property in the object's slots (none without the object).
+  std::vector<Animation> Animating(CFTBLSceneObject which, const std::string& key) const {
     auto object = Object(which);
-    if (!object) return nullptr;
-    for (int i = 0; i < GameObject::kSlotCount; i++)
-      if (object->Slot(i).lval == key) return &object->Slot(i);
-    return nullptr;
+    return object ? TestSupport::Slots(*object, key) : std::vector<Animation>{};
   }
+  // The first of them moves as given.
   void ExpectAnimation(CFTBLSceneObject which, const std::string& key, int from, int to,
                        LerpFunc func, uint32_t start, uint32_t ms) {
     SCOPED_TRACE(std::string(kCFTBLScene[which].name) + " " + key);
-    const Animation* a = Animating(which, key);
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(std::vector<int64_t>({a->startVal, a->endVal, static_cast<int64_t>(a->func),
-                                    a->startTime, a->endTime - a->startTime}),
-              std::vector<int64_t>({from, to, static_cast<int64_t>(func), start, ms}));
+    const std::vector<Animation> slots = Animating(which, key);
+    ASSERT_FALSE(slots.empty());
+    TestSupport::ExpectMove(slots[0], from, to, func, start, ms);
   }
 };
 
@@ -384,12 +380,12 @@ TEST_F(CFTBLHandlersTest, AKissShowFliesTheLettersInPulsesOneAndFadesToBlack) {
 TEST_F(CFTBLHandlersTest, EachLetterSoundPulsesItsLetter) {
   Sound(70);
   EXPECT_EQ(game->CurrentKissLetter(), Object(kKissI));
-  ASSERT_NE(Animating(kKissI, "a"), nullptr);
-  EXPECT_EQ(Animating(kKissK, "a"), nullptr);
+  ASSERT_FALSE(Animating(kKissI, "a").empty());
+  EXPECT_TRUE(Animating(kKissK, "a").empty());
   Sound(72);
   EXPECT_EQ(game->CurrentKissLetter(), Object(kKissS));
-  EXPECT_NE(Animating(kKissS, "a"), nullptr);
-  EXPECT_EQ(Animating(kKissS2, "a"), nullptr) << "the second S never pulses";
+  EXPECT_FALSE(Animating(kKissS, "a").empty());
+  EXPECT_TRUE(Animating(kKissS2, "a").empty()) << "the second S never pulses";
   Sound(67);
   EXPECT_EQ(game->CurrentKissLetter(), Object(kKissK));
 }

@@ -10,6 +10,7 @@
 #include "game/BaseSAMGame.h"
 #include "game/BoardLink.h"
 #include "tests/unit/Pty.h"
+#include "tests/unit/TestSupport.h"
 
 namespace {
 
@@ -55,11 +56,7 @@ class AuxGame : public BaseSAMGame {
   bool readsAux = true;
 };
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using TestSupport::Count;
 
 TEST(AuxPort, AHungUpDeviceThatIsReadIsReportedOnceAndNoLongerWaitedOn) {
   for (bool reads : {true, false}) {

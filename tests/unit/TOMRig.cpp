@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "core/Clock.h"
 #include "display/DisplayManager.h"
@@ -27,13 +26,6 @@ std::ostream& operator<<(std::ostream& os, const FrameAt& f) {
   os << "@" << f.tick << ":";
   for (uint8_t b : f.frame) os << " " << static_cast<int>(b);
   return os << " video '" << f.video << "'";
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 void Rig::SetUp() {

@@ -13,6 +13,7 @@
 #include "rules/wpc/tom/TOMGame.h"
 #include "tests/unit/Pty.h"
 #include "tests/unit/RuleSetRig.h"
+#include "tests/unit/TestSupport.h"
 
 class GameObject;
 
@@ -35,7 +36,7 @@ struct FrameAt {
 
 std::ostream& operator<<(std::ostream& os, const FrameAt& f);
 
-std::vector<std::string> Lines(const std::string& text);
+using TestSupport::Lines;
 
 class Rig : public TestSupport::RuleSetRig {
  protected:

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <regex>
-#include <sstream>
 
 #include "generated/TZFixtures.h"
 
@@ -15,26 +14,10 @@ namespace TZTest {
 
 std::vector<std::string> Lines(const std::string& out, const std::string& pattern) {
   std::vector<std::string> lines;
-  std::istringstream in(out);
   const std::regex re(pattern);
-  for (std::string line; std::getline(in, line);)
+  for (const std::string& line : TestSupport::Lines(out))
     if (std::regex_search(line, re)) lines.push_back(line);
   return lines;
-}
-
-std::vector<Animation> Slots(const GameObject& object, const std::string& key) {
-  std::vector<Animation> found;
-  for (int i = 0; i < GameObject::kSlotCount; ++i)
-    if (object.Slot(i).lval == key) found.push_back(object.Slot(i));
-  return found;
-}
-
-void ExpectMove(const Animation& a, int from, int to, LerpFunc ease, uint32_t start, uint32_t ms) {
-  EXPECT_EQ(a.startVal, from);
-  EXPECT_EQ(a.endVal, to);
-  EXPECT_EQ(a.func, ease);
-  EXPECT_EQ(a.startTime, start);
-  EXPECT_EQ(a.endTime - a.startTime, ms);
 }
 
 // The asset tree stays from one case of a table to the next, as the last case left it.

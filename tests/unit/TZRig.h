@@ -15,6 +15,7 @@
 #include "display/GameObject.h"
 #include "rules/wpc/tz/TZGame.h"
 #include "tests/unit/RuleSetRig.h"
+#include "tests/unit/TestSupport.h"
 
 namespace TZTest {
 
@@ -23,11 +24,8 @@ inline const std::string kAssets = "/boot/assets/";
 // Lines of a captured output that match the pattern, in order.
 std::vector<std::string> Lines(const std::string& out, const std::string& pattern);
 
-// The animation slots of an object that move this property.
-std::vector<Animation> Slots(const GameObject& object, const std::string& key);
-
-// The animation moves from `from` to `to` with that easing, starting at `start`, over `ms`.
-void ExpectMove(const Animation& a, int from, int to, LerpFunc ease, uint32_t start, uint32_t ms);
+using TestSupport::ExpectMove;
+using TestSupport::Slots;
 
 // One player start: its clip, whether it loops, its layer.
 struct Played {

@@ -38,13 +38,8 @@ const SoundCall& CallNamed(const WPCCustomGame& game, const std::string& name) {
   throw std::runtime_error("no call " + name);
 }
 
-size_t Count(const std::string& text, const std::string& piece) {
-  size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) n++;
-  return n;
-}
-
-bool Same(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+using TestSupport::Count;
+using TestSupport::Near;
 
 class WPCCustomGameTest : public Rig {
  protected:
@@ -93,8 +88,8 @@ TEST_F(WPCCustomGameTest, InitSetsThePlayerLoadsTheMapAndShowsSystemReady) {
   EXPECT_EQ(text->Get<int>("y"), 0);
   EXPECT_EQ(text->Get<int>("renderOrder"), 10000000);
   EXPECT_TRUE(text->Get<bool>("active"));
-  EXPECT_TRUE(Same(text->foreground, {255, 0, 0, 255}));
-  EXPECT_TRUE(Same(text->background, {0, 0, 0, 255}));
+  EXPECT_TRUE(Near(text->foreground, {255, 0, 0, 255}, 0));
+  EXPECT_TRUE(Near(text->background, {0, 0, 0, 255}, 0));
   EXPECT_EQ(text->Alignment(), 0);
   EXPECT_EQ(text->MaxWidth(), 1280);
   EXPECT_EQ(text->LineHeight(), 24);
@@ -114,7 +109,7 @@ TEST_F(WPCCustomGameTest, WithoutAMapEveryCommandOnlyLogsItsNumber) {
   ShowOverlay();
   EXPECT_EQ(Command({0x30}), "Sound 48 playing \nCallback index triggered = 48\n");
   EXPECT_EQ(OverlayTexts(), (std::vector<std::string>{"System ready", "Triggered 48     "}));
-  EXPECT_TRUE(Same(Line(1)->foreground, {255, 0, 0, 255}));
+  EXPECT_TRUE(Near(Line(1)->foreground, {255, 0, 0, 255}, 0));
 }
 
 TEST_F(WPCCustomGameTest, TheDefaultMapIsDisplaymapTxtInTheWorkingDirectory) {
@@ -311,7 +306,7 @@ TEST_F(WPCCustomGameTest, ARefusedInterjectionStillCountsAsPlayed) {
   EXPECT_EQ(CallNamed(*game, "SeqInterject").lastHitTicks, kStartTick);
   EXPECT_EQ(CallNamed(*game, "SeqInterject").state, 1);
   ASSERT_EQ(game->OverlayLines().size(), 4u);
-  for (size_t i = 1; i < 4; i++) EXPECT_TRUE(Same(Line(i)->foreground, {0, 255, 0, 255})) << i;
+  for (size_t i = 1; i < 4; i++) EXPECT_TRUE(Near(Line(i)->foreground, {0, 255, 0, 255}, 0)) << i;
   EXPECT_EQ(PlayerRuns(1).size(), 1u);
 }
 
@@ -353,7 +348,7 @@ TEST_F(WPCCustomGameTest, TheVideoAlreadyPlayingKeepsRunningAndTheCallStillCount
       << out;
   EXPECT_EQ(out.find("Got video play request"), std::string::npos) << out;
   EXPECT_EQ(CallNamed(*game, "SameOther").state, 1);
-  EXPECT_TRUE(Same(Line(2)->foreground, {0, 255, 0, 255}));
+  EXPECT_TRUE(Near(Line(2)->foreground, {0, 255, 0, 255}, 0));
   EXPECT_EQ(PlayerRuns(1).size(), 1u);
   EXPECT_TRUE(game->videoPlaying);
 }
@@ -372,8 +367,8 @@ TEST_F(WPCCustomGameTest, TheOverlayShowsPlayedCallsGreenAndOthersRed) {
                 "/boot/assets/One/clip.mp4",
                 "Triggered 34     "}));
   EXPECT_EQ(OverlayYs(), (std::vector<int>{0, 24, 48}));
-  EXPECT_TRUE(Same(Line(1)->foreground, {0, 255, 0, 255}));
-  EXPECT_TRUE(Same(Line(2)->foreground, {255, 0, 0, 255}));
+  EXPECT_TRUE(Near(Line(1)->foreground, {0, 255, 0, 255}, 0));
+  EXPECT_TRUE(Near(Line(2)->foreground, {255, 0, 0, 255}, 0));
   EXPECT_GT(PixelsInRow(1, {0, 255, 0, 255}), 100);
   EXPECT_GT(PixelsInRow(2, {255, 0, 0, 255}), 30);
   EXPECT_EQ(PixelsInRow(3, {255, 0, 0, 255}), 0);
