@@ -21,6 +21,7 @@
 namespace {
 
 using Args = std::vector<std::string>;
+using TestSupport::Stdout;
 
 struct TestGame : BaseGame {};
 
@@ -71,12 +72,6 @@ class Videos : public ::testing::Test {
     game.StopVideo();
     for (pid_t pid : game.Players().PendingKills()) KillChild(pid);
     if (game.interjectedPlaying) KillChild(game.Players().InterjectedPid());
-  }
-
-  std::string Output(const std::function<void()>& run) {
-    testing::internal::CaptureStdout();
-    run();
-    return testing::internal::GetCapturedStdout();
   }
 
   // Runs passes on the frozen clock until the condition holds; false after 10 s.
@@ -136,7 +131,7 @@ TEST_F(Videos, MainCommandLines) {
 
 TEST_F(Videos, AVideoThatEndsRunsItsCallbackOnce) {
   int done = 0;
-  const std::string started = Output([&] {
+  const std::string started = Stdout([&] {
     game.PlayVideo(
         "/v/a.mp4", false, [&] { ++done; }, true);
   });
@@ -145,7 +140,7 @@ TEST_F(Videos, AVideoThatEndsRunsItsCallbackOnce) {
             "[1000] Playing video /v/a.mp4    layer=1000\n");
   EXPECT_TRUE(game.keepRendering);
   EXPECT_EQ(done, 0);
-  std::string reaped = Output([&] { ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; })); });
+  std::string reaped = Stdout([&] { ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; })); });
   EXPECT_EQ(reaped,
             "Video done playing... doing cleanup routine\n"
             "Video done playing... calling callback\n"
@@ -162,7 +157,7 @@ TEST_F(Videos, TheLastAcceptedPathIsIgnored) {
   const pid_t first = game.Players().MainPid();
   ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
   bool called = false;
-  EXPECT_EQ(Output([&] { game.PlayVideo("/v/a.mp4", false, [&] { called = true; }); }), "");
+  EXPECT_EQ(Stdout([&] { game.PlayVideo("/v/a.mp4", false, [&] { called = true; }); }), "");
   EXPECT_FALSE(game.videoPlaying);
   game.PlayVideo("/v/b.mp4");
   ASSERT_TRUE(PassUntil([&] { return !game.videoPlaying; }));
@@ -180,7 +175,7 @@ TEST_F(Videos, AReplacedPlayerIsKilledLater) {
   Clock::Set(2000);
   bool newDone = false;
   const std::string out =
-      Output([&] { game.PlayVideo("/v/b.mp4", false, [&] { newDone = true; }); });
+      Stdout([&] { game.PlayVideo("/v/b.mp4", false, [&] { newDone = true; }); });
   EXPECT_EQ(out,
             "[2000] Got video play request for /v/b.mp4 (current video path is /v/a.mp4)\n"
             "[2000] Stopping current video (delayed) pid = " +
@@ -200,7 +195,7 @@ TEST_F(Videos, AReplacedPlayerIsKilledLater) {
   game.Update(Clock::Now());
   EXPECT_FALSE(Reaped(old));
   Clock::Set(6000);
-  const std::string killed = Output([&] { game.Update(Clock::Now()); });
+  const std::string killed = Stdout([&] { game.Update(Clock::Now()); });
   EXPECT_EQ(killed, "[6000] KILLING VIDEO NOW " + std::to_string(old) +
                         "\nPID = " + std::to_string(old) + "\n[6000] Video killed\n");
   EXPECT_TRUE(Reaped(old));
@@ -232,10 +227,10 @@ TEST_F(Videos, ACallbackMayStartTheNextVideo) {
 }
 
 TEST_F(Videos, StopVideoKillsWithoutCallback) {
-  EXPECT_EQ(Output([&] { game.StopVideo(); }), "");
+  EXPECT_EQ(Stdout([&] { game.StopVideo(); }), "");
   bool called = false;
   const pid_t pid = StartPlaying("/v/a.mp4", &called);
-  EXPECT_EQ(Output([&] { game.StopVideo(); }), "");
+  EXPECT_EQ(Stdout([&] { game.StopVideo(); }), "");
   EXPECT_FALSE(game.videoPlaying);
   EXPECT_TRUE(Reaped(pid));
   EXPECT_TRUE(game.keepRendering);
@@ -261,7 +256,7 @@ TEST_F(Videos, AMissingPlayerReportsItsCommandAndEnds) {
   BaseGame::SetVideoPlayer(dir.File("no-player"));
   bool called = false;
   testing::internal::CaptureStderr();
-  const std::string out = Output([&] {
+  const std::string out = Stdout([&] {
     game.PlayVideo("/v/a.mp4", false, [&] { called = true; });
   });
   const std::string err = testing::internal::GetCapturedStderr();
@@ -279,7 +274,7 @@ TEST_F(Videos, AMissingPlayerReportsItsCommandAndEnds) {
   EXPECT_TRUE(game.videoPlaying);
   EXPECT_FALSE(called);
   Clock::Set(1500);
-  EXPECT_EQ(Output([&] { game.Update(Clock::Now()); }),
+  EXPECT_EQ(Stdout([&] { game.Update(Clock::Now()); }),
             "Video done playing... doing cleanup routine\n"
             "Video done playing... calling callback\n"
             "[1500] Video done playing... end of routine\n");
@@ -303,7 +298,7 @@ TEST_F(Videos, ThePlayerGetsNoDescriptorAboveTwo) {
 }
 
 TEST_F(Videos, KillVideoOnlySignalsAWaitingPlayer) {
-  EXPECT_EQ(Output([&] { game.KillVideo(nullptr); }),
+  EXPECT_EQ(Stdout([&] { game.KillVideo(nullptr); }),
             "EEEE: I was instructed to kill a video, but the supplied pid is null\n");
   const pid_t stranger = fork();
   if (stranger == 0) {
@@ -312,7 +307,7 @@ TEST_F(Videos, KillVideoOnlySignalsAWaitingPlayer) {
   }
   ASSERT_GT(stranger, 0);
   const std::string out =
-      Output([&] { game.KillVideo(reinterpret_cast<void*>(static_cast<intptr_t>(stranger))); });
+      Stdout([&] { game.KillVideo(reinterpret_cast<void*>(static_cast<intptr_t>(stranger))); });
   EXPECT_NE(out.find("KILLING VIDEO NOW " + std::to_string(stranger)), std::string::npos);
   EXPECT_EQ(waitpid(stranger, nullptr, WNOHANG), 0);
   KillChild(stranger);
@@ -323,7 +318,7 @@ TEST_F(Videos, InterjectedClipRunsItsCallbackAfterItEnds) {
   game.ScheduleAction("interjected_safety_cutoff", 100, [](void*) {});
   int done = 0;
   std::string out =
-      Output([&] { EXPECT_TRUE(game.InterjectVideo("/v/clip.mp4", [&] { ++done; })); });
+      Stdout([&] { EXPECT_TRUE(game.InterjectVideo("/v/clip.mp4", [&] { ++done; })); });
   EXPECT_EQ(out, "Interjecting video /v/clip.mp4\n");
   EXPECT_TRUE(game.interjectedPlaying);
   EXPECT_TRUE(game.actions.empty());
@@ -332,20 +327,20 @@ TEST_F(Videos, InterjectedClipRunsItsCallbackAfterItEnds) {
 
   bool refused = false;
   EXPECT_EQ(
-      Output([&] { EXPECT_FALSE(game.InterjectVideo("/v/other.mp4", [&] { refused = true; })); }),
+      Stdout([&] { EXPECT_FALSE(game.InterjectVideo("/v/other.mp4", [&] { refused = true; })); }),
       "");
   game.Update(Clock::Now());
   EXPECT_EQ(done, 0);
   game.ScheduleAction("interjected_safety_cutoff", 100, [](void*) {});
   kill(game.Players().InterjectedPid(), SIGTERM);
-  out = Output([&] { ASSERT_TRUE(PassUntil([&] { return !game.interjectedPlaying; })); });
+  out = Stdout([&] { ASSERT_TRUE(PassUntil([&] { return !game.interjectedPlaying; })); });
   EXPECT_EQ(out,
             "Interjected video done playing... calling callback\n"
             "Interjected video done playing... end of routine\n");
   EXPECT_EQ(done, 1);
   EXPECT_FALSE(refused);
   EXPECT_TRUE(game.actions.empty());
-  EXPECT_EQ(Output([&] { game.OnInterjectedVideoDone(); }), "");
+  EXPECT_EQ(Stdout([&] { game.OnInterjectedVideoDone(); }), "");
 }
 
 TEST_F(Videos, AnInterjectedCallbackMayInterjectAgain) {
@@ -361,7 +356,7 @@ TEST_F(Videos, AMissingInterjectedPlayerEndsSilently) {
   game.ScheduleAction("interjected_safety_cutoff", 100, [](void*) {});
   bool called = false;
   testing::internal::CaptureStderr();
-  const std::string out = Output([&] {
+  const std::string out = Stdout([&] {
     EXPECT_TRUE(game.InterjectVideo("/v/clip.mp4", [&] { called = true; }));
   });
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -374,7 +369,7 @@ TEST_F(Videos, AMissingInterjectedPlayerEndsSilently) {
   EXPECT_TRUE(game.actions.empty());
   EXPECT_FALSE(called);
   game.ScheduleAction("interjected_safety_cutoff", 100, [](void*) {});
-  EXPECT_EQ(Output([&] { game.Update(Clock::Now()); }),
+  EXPECT_EQ(Stdout([&] { game.Update(Clock::Now()); }),
             "Interjected video done playing... calling callback\n"
             "Interjected video done playing... end of routine\n");
   EXPECT_TRUE(called);
@@ -411,7 +406,7 @@ TEST_F(Videos, HowAPlayerEndedIsReported) {
     const std::string path = "/v/" + std::to_string(++run) + ".mp4";
     pid_t pid = 0;
     testing::internal::CaptureStderr();
-    Output([&] {
+    Stdout([&] {
       if (c.interjected) {
         ASSERT_TRUE(game.InterjectVideo(path));
         pid = game.Players().InterjectedPid();
@@ -482,7 +477,7 @@ TEST_F(Videos, APlayerThatCannotBeForked) {
   {
     NoForks noForks;
     if (!NoForks::Work()) GTEST_SKIP() << "fork cannot be made to fail here";
-    out = Output([&] {
+    out = Stdout([&] {
       game.PlayVideo(
           "/v/a.mp4", false, [&] { called = true; }, true);
       EXPECT_FALSE(game.InterjectVideo("/v/clip.mp4", [&] { called = true; }));
@@ -513,7 +508,7 @@ TEST_F(Videos, AReplacementThatCannotBeForked) {
   EXPECT_TRUE(game.videoPlaying);
   EXPECT_EQ(game.Players().MainPid(), 0);
   EXPECT_EQ(game.Players().PendingKillPid(), old);
-  const std::string out = Output([&] { game.Update(Clock::Now()); });
+  const std::string out = Stdout([&] { game.Update(Clock::Now()); });
   EXPECT_EQ(out,
             "Video done playing... doing cleanup routine\n"
             "[1000] Video done playing... end of routine\n");

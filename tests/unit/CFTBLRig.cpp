@@ -70,9 +70,7 @@ SDL_Color Rig::Colour(const std::string& image) {
 }
 
 std::string Rig::Boot() {
-  testing::internal::CaptureStdout();
-  game->Init();
-  return testing::internal::GetCapturedStdout();
+  return TestSupport::Stdout([&] { game->Init(); });
 }
 
 void Rig::Sound(uint8_t sound, uint8_t bank) {
@@ -82,12 +80,6 @@ void Rig::Sound(uint8_t sound, uint8_t bank) {
   }
   game->OnSoundCommand(&sound, 1);
   AfterPass();
-}
-
-std::string Rig::SoundLog(uint8_t sound, uint8_t bank) {
-  testing::internal::CaptureStdout();
-  Sound(sound, bank);
-  return testing::internal::GetCapturedStdout();
 }
 
 void Rig::RunUntil(uint32_t tick, uint32_t step) {

@@ -34,9 +34,7 @@ class Rig : public TestSupport::RuleSetRig {
   // Init's standard output.
   std::string Boot();
   // A sound command as the bus frames it: a sound of bank 0 is its byte, else bank then sound.
-  void Sound(uint8_t sound, uint8_t bank = 0);
-  // Standard output of one sound command.
-  std::string SoundLog(uint8_t sound, uint8_t bank = 0);
+  void Sound(uint8_t sound, uint8_t bank = 0) override;
   // Passes every step ms until the clock shows the tick.
   void RunUntil(uint32_t tick, uint32_t step = 10);
   void Render();

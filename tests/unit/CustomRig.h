@@ -19,6 +19,7 @@
 #include "tests/unit/RuleSetRig.h"
 #include "tests/unit/StandInPlayer.h"
 #include "tests/unit/TempDir.h"
+#include "tests/unit/TestSupport.h"
 
 namespace CustomTest {
 
@@ -59,18 +60,17 @@ class Rig : public TestSupport::RuleSetRig {
   void Boot(const std::string& map) {
     mapDir.Write("displaymap.txt", map);
     game = std::make_unique<WPCCustomGame>(MapPath());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    game->Init();
-    initErr = testing::internal::GetCapturedStderr();
-    initOut = testing::internal::GetCapturedStdout();
+    initOut = TestSupport::Stdout([&] {
+      testing::internal::CaptureStderr();
+      game->Init();
+      initErr = testing::internal::GetCapturedStderr();
+    });
   }
 
   // Standard output of one sound command.
   std::string Command(std::vector<uint8_t> bytes) {
-    testing::internal::CaptureStdout();
-    game->OnSoundCommand(bytes.data(), static_cast<int>(bytes.size()));
-    return testing::internal::GetCapturedStdout();
+    return TestSupport::Stdout(
+        [&] { game->OnSoundCommand(bytes.data(), static_cast<int>(bytes.size())); });
   }
 
   // Texts of the overlay lines as the scene holds them, oldest first.

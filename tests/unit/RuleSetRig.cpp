@@ -98,6 +98,10 @@ void RuleSetRig::Sound(uint8_t sound, uint8_t bank) {
   AfterPass();
 }
 
+std::string RuleSetRig::SoundLog(uint8_t sound, uint8_t bank) {
+  return Stdout([&] { Sound(sound, bank); });
+}
+
 std::vector<std::vector<std::string>> RuleSetRig::PlayerRuns() {
   std::vector<std::vector<std::string>> runs;
   for (const StandInPlayer::Run& run : player.WaitForRuns(playersStarted)) runs.push_back(run.argv);

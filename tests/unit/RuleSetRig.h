@@ -48,7 +48,9 @@ class RuleSetRig : public ::testing::Test {
   // Passes every step ms until ms have gone by.
   void RunFor(uint32_t ms, uint32_t step = 1);
   // One sound command from the bus: the bank byte, then the sound byte.
-  void Sound(uint8_t sound, uint8_t bank);
+  virtual void Sound(uint8_t sound, uint8_t bank = 0);
+  // The same with its standard output taken.
+  std::string SoundLog(uint8_t sound, uint8_t bank = 0);
 
   // Players started from now on play that many seconds (0: they end at once).
   void PlayFor(int seconds) { player.PlayFor(seconds); }

@@ -49,9 +49,7 @@ void Rig::TearDown() {
 }
 
 void Rig::Boot() {
-  testing::internal::CaptureStdout();
-  game->Init();
-  initLines = Lines(testing::internal::GetCapturedStdout());
+  initLines = Lines(TestSupport::Stdout([&] { game->Init(); }));
 }
 
 void Rig::RunTo(uint32_t tick) {
@@ -62,9 +60,7 @@ void Rig::RunTo(uint32_t tick) {
 }
 
 std::vector<std::string> Rig::SoundLog(uint8_t sound, uint8_t bank) {
-  testing::internal::CaptureStdout();
-  Sound(sound, bank);
-  return Lines(testing::internal::GetCapturedStdout());
+  return Lines(RuleSetRig::SoundLog(sound, bank));
 }
 
 std::shared_ptr<GameObject> Rig::BootObject(const std::string& name) {

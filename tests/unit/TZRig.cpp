@@ -42,21 +42,11 @@ void BootedRig::SetUp() {
 }
 
 std::string Rig::RunLog(uint32_t ms, uint32_t step) {
-  testing::internal::CaptureStdout();
-  RunFor(ms, step);
-  return testing::internal::GetCapturedStdout();
+  return TestSupport::Stdout([&] { RunFor(ms, step); });
 }
 
 std::string Rig::Boot() {
-  testing::internal::CaptureStdout();
-  game->Init();
-  return testing::internal::GetCapturedStdout();
-}
-
-std::string Rig::SoundLog(uint8_t sound, uint8_t bank) {
-  testing::internal::CaptureStdout();
-  Sound(sound, bank);
-  return testing::internal::GetCapturedStdout();
+  return TestSupport::Stdout([&] { game->Init(); });
 }
 
 void Rig::WriteClip(const std::string& relative) { boot.Write("assets/" + relative, "clip"); }

@@ -53,8 +53,6 @@ class Rig : public TestSupport::RuleSetRig {
 
   // Init with its output taken.
   std::string Boot();
-  // One sound command with its output taken.
-  std::string SoundLog(uint8_t sound, uint8_t bank);
   // A clip file of its own in the asset tree.
   void WriteClip(const std::string& relative);
   // The main video ends by itself: its player is gone, and the next pass reaps it.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ void WritePng(const std::string& path, int w, int h, SDL_Color fill);
 
 // True when the colour is within tolerance of the expected one (alpha included).
 bool Near(SDL_Color got, SDL_Color want, int tolerance = 2);
+
+// What the call wrote to standard output.
+std::string Stdout(const std::function<void()>& call);
 
 // The lines of a captured output, without their line ends.
 std::vector<std::string> Lines(const std::string& text);

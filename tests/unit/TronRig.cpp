@@ -4,6 +4,7 @@
 
 #include "core/Clock.h"
 #include "generated/TronFixtures.h"
+#include "tests/unit/TestSupport.h"
 
 namespace TronTest {
 
@@ -42,9 +43,7 @@ void Rig::Hit(uint32_t checksum) {
 }
 
 std::string Rig::HitLog(uint32_t checksum) {
-  testing::internal::CaptureStdout();
-  Hit(checksum);
-  return testing::internal::GetCapturedStdout();
+  return TestSupport::Stdout([&] { Hit(checksum); });
 }
 
 void Rig::Pump() {
