@@ -25,10 +25,6 @@ std::vector<std::string> RenderNames(const Layer& layer) {
   return names;
 }
 
-std::shared_ptr<Layer> BootScene() {
-  return DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
-}
-
 class CFTBLGameTest : public Rig {};
 
 TEST_F(CFTBLGameTest, InitBuildsTheSceneAndRegistersTheSoundsInTableOrder) {
@@ -178,13 +174,13 @@ TEST_F(CFTBLGameTest, TheIdleAttractComesAfterTwoMinutesThenEveryFiveAtTheSoones
   EXPECT_EQ(game->LastAttractTick(), 300000u);
 
   // The reference lies in the future now: no attract when the video has ended.
-  EndVideo();
+  EndMainPlayer();
   RunFor(1000, 1000);
   EXPECT_FALSE(game->videoPlaying);
   // A snack bar in between: the mode it pushes is only counted in the log.
   RunUntil(200000, 1000);
   Sound(4);
-  EndVideo();
+  EndMainPlayer();
   RunUntil(419000, 1000);
   EXPECT_EQ(Started().size(), 2u);
 
@@ -198,7 +194,7 @@ TEST_F(CFTBLGameTest, TheIdleAttractComesAfterTwoMinutesThenEveryFiveAtTheSoones
   EXPECT_EQ(game->LastAttractTick(), 600000u);
 
   // The same clip as the last one starts nothing, but the lines and the reference still go.
-  EndVideo();
+  EndMainPlayer();
   RunUntil(719000, 1000);
   Clock::Set(720000);
   testing::internal::CaptureStdout();
@@ -218,7 +214,7 @@ TEST_F(CFTBLGameTest, TheIdleAttractWaitsForAPlayingVideoToEnd) {
   Sound(66);
   RunUntil(130000, 1000);
   EXPECT_EQ(Started(), std::vector<std::string>({Clip("Modes/MoveYourCar")}));
-  EndVideo();
+  EndMainPlayer();
   Pass();
   EXPECT_EQ(Started(),
             std::vector<std::string>({Clip("Modes/MoveYourCar"), Clip("Modes/Attract")}));

@@ -107,7 +107,7 @@ TEST_F(CFTBLHandlersTest, EndOfModeSoundsStopMultiballAndMegaMenuVideos) {
     // Multiball whose video has ended.
     Fresh();
     Sound(6);
-    EndVideo();
+    EndMainPlayer();
     Pass();
     Sound(end);
     EXPECT_FALSE(game->MultiballActive());
@@ -125,7 +125,7 @@ TEST_F(CFTBLHandlersTest, EndOfModeSoundsStopMultiballAndMegaMenuVideos) {
 TEST_F(CFTBLHandlersTest, SuspendAndResumeAttractSetTheFlags) {
   Sound(49);  // KISS complete
   EXPECT_TRUE(game->KissCompleteShowing());
-  EndVideo();
+  EndMainPlayer();
   Pass();
   Sound(6);
   Sound(9);
@@ -425,7 +425,7 @@ TEST_F(CFTBLHandlersTest, KissCompleteBlocksFilmForEighteenSeconds) {
   const uint32_t start = Clock::Now();
   Sound(49);
   EXPECT_EQ(Due("mark_kiss_inactive"), start + 18000);
-  EndVideo();
+  EndMainPlayer();
   Pass();
   Sound(174);
   RunUntil(start + 17990);

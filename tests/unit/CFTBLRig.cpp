@@ -2,10 +2,7 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 
@@ -82,27 +79,9 @@ void Rig::Sound(uint8_t sound, uint8_t bank) {
   AfterPass();
 }
 
-void Rig::RunUntil(uint32_t tick, uint32_t step) {
-  while (static_cast<int32_t>(tick - Clock::Now()) > 0) {
-    const uint32_t left = tick - Clock::Now();
-    Clock::Advance(left < step ? left : step);
-    Pass();
-  }
-}
-
 void Rig::Render() { DisplayManager::GetInstance()->Render(); }
 
 SDL_Color Rig::Pixel(int x, int y) const { return screen->Pixel(x, y); }
-
-void Rig::EndVideo() {
-  const pid_t pid = game->Players().MainPid();
-  ASSERT_GT(pid, 0) << "no video plays";
-  kill(pid, SIGKILL);
-  // Ended but not reaped: the game's pass reaps it.
-  siginfo_t info;
-  while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-  }
-}
 
 void Rig::Record() {
   const pid_t pid = game->Players().MainPid();
@@ -126,14 +105,6 @@ int Rig::Int(CFTBLSceneObject which, const char* key) const {
   auto object = Object(which);
   EXPECT_TRUE(object) << kCFTBLScene[which].name;
   return object ? object->TryGet<int>(key).value_or(-99999) : -99999;
-}
-
-bool Rig::Pending(const std::string& action) const { return game->actions.count(action) > 0; }
-
-uint32_t Rig::Due(const std::string& action) const {
-  auto it = game->actions.find(action);
-  EXPECT_NE(it, game->actions.end()) << action;
-  return it == game->actions.end() ? 0 : it->second.due;
 }
 
 }  // namespace CFTBLTest

@@ -35,13 +35,11 @@ class Rig : public TestSupport::RuleSetRig {
   std::string Boot();
   // A sound command as the bus frames it: a sound of bank 0 is its byte, else bank then sound.
   void Sound(uint8_t sound, uint8_t bank = 0) override;
-  // Passes every step ms until the clock shows the tick.
-  void RunUntil(uint32_t tick, uint32_t step = 10);
+  // The CFTBL passes come every 10 ms.
+  void RunUntil(uint32_t tick, uint32_t step = 10) { RuleSetRig::RunUntil(tick, step); }
   void Render();
   SDL_Color Pixel(int x, int y) const;
 
-  // The main player ends by itself; the game notices it in its next pass.
-  void EndVideo();
   // Clips of the main players started so far, oldest first.
   const std::vector<std::string>& Started() const { return started; }
   // Takes note of a main player the game started outside a pass or a sound command. A new one
@@ -52,8 +50,6 @@ class Rig : public TestSupport::RuleSetRig {
   bool Active(CFTBLSceneObject which) const;
   // An integer property of the object; -99999 when it is missing.
   int Int(CFTBLSceneObject which, const char* key) const;
-  bool Pending(const std::string& action) const;
-  uint32_t Due(const std::string& action) const;
 
   std::unique_ptr<CFTBLGame> game;
 

@@ -88,10 +88,6 @@ class Rig : public TestSupport::RuleSetRig {
     return ys;
   }
 
-  static std::shared_ptr<Layer> BootScene() {
-    return DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
-  }
-
   // Waits (bounded) for every player to end and lets the rule set reap them.
   void FinishVideos() {
     FinishInterjected();

@@ -1,16 +1,20 @@
 #include "tests/unit/RuleSetRig.h"
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "core/Clock.h"
 #include "display/DisplayManager.h"
+#include "display/Layer.h"
 #include "game/BaseGame.h"
 #include "tests/unit/TestSupport.h"
 
@@ -92,6 +96,14 @@ void RuleSetRig::RunFor(uint32_t ms, uint32_t step) {
   }
 }
 
+void RuleSetRig::RunUntil(uint32_t tick, uint32_t step) {
+  while (static_cast<int32_t>(tick - Clock::Now()) > 0) {
+    const uint32_t left = tick - Clock::Now();
+    Clock::Advance(left < step ? left : step);
+    Pass();
+  }
+}
+
 void RuleSetRig::Sound(uint8_t sound, uint8_t bank) {
   const uint8_t bytes[] = {bank, sound};
   Game().OnSoundCommand(bytes, 2);
@@ -124,6 +136,33 @@ void RuleSetRig::FinishInterjected() {
     Game().Update(Clock::Now());
   }
   ASSERT_FALSE(Game().interjectedPlaying);
+}
+
+void RuleSetRig::EndMainPlayer() {
+  const pid_t pid = Game().Players().MainPid();
+  ASSERT_GT(pid, 0) << "no video plays";
+  ASSERT_EQ(player.WaitFor(pid).pid, pid) << "player " << pid << " recorded no start";
+  kill(pid, SIGKILL);
+  siginfo_t info;
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+}
+
+bool RuleSetRig::Pending(const std::string& action) { return Game().actions.count(action) > 0; }
+
+uint32_t RuleSetRig::Due(const std::string& action) {
+  auto it = Game().actions.find(action);
+  EXPECT_NE(it, Game().actions.end()) << action;
+  return it == Game().actions.end() ? 0 : it->second.due;
+}
+
+std::shared_ptr<Layer> RuleSetRig::BootScene() {
+  return DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
+}
+
+std::shared_ptr<GameObject> RuleSetRig::BootObject(const std::string& name) {
+  auto layer = BootScene();
+  return layer ? layer->FindObject(name) : nullptr;
 }
 
 }  // namespace TestSupport

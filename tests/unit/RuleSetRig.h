@@ -14,6 +14,8 @@
 #include "tests/unit/TempDir.h"
 
 class BaseGame;
+class GameObject;
+class Layer;
 
 namespace TestSupport {
 
@@ -47,6 +49,8 @@ class RuleSetRig : public ::testing::Test {
   void Pass();
   // Passes every step ms until ms have gone by.
   void RunFor(uint32_t ms, uint32_t step = 1);
+  // Passes every step ms until the clock reads the tick; the last step lands on it.
+  void RunUntil(uint32_t tick, uint32_t step = 1);
   // One sound command from the bus: the bank byte, then the sound byte.
   virtual void Sound(uint8_t sound, uint8_t bank = 0);
   // The same with its standard output taken.
@@ -61,6 +65,17 @@ class RuleSetRig : public ::testing::Test {
   std::vector<std::string> InterjectedClips();
   // Waits (bounded) for the interjected player to end and lets the game reap it.
   void FinishInterjected();
+  // The main player ends by itself once it has recorded its start: it is killed and left
+  // unreaped, so the game's next pass finds it gone.
+  void EndMainPlayer();
+
+  // The rule set's delayed actions; Due fails the test for one that is not pending.
+  bool Pending(const std::string& action);
+  uint32_t Due(const std::string& action);
+
+  // The boot scene, and an object of it by name; null when there is none.
+  static std::shared_ptr<Layer> BootScene();
+  static std::shared_ptr<GameObject> BootObject(const std::string& name);
 
   // The number of players the test expects to have been started, for PlayerRuns to wait on.
   size_t playersStarted = 0;

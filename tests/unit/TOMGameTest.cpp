@@ -92,24 +92,24 @@ TEST_F(Tom, InitRegistersTheTableOpensThePortAndBuildsTheScene) {
 TEST_F(Tom, AttractCycle) {
   Boot();
   const uint32_t t0 = kStartTick;
-  RunTo(t0 + 29999);
+  RunUntil(t0 + 29999);
   EXPECT_FALSE(game->Portal()->Get<bool>("active"));
-  RunTo(t0 + 30000);
+  RunUntil(t0 + 30000);
   auto portal = game->Portal();
   EXPECT_TRUE(portal->Get<bool>("active"));
   EXPECT_TRUE(Pending("attract_lights"));
   EXPECT_TRUE(Pending("attract_end"));
-  RunTo(t0 + 32000);
+  RunUntil(t0 + 32000);
   EXPECT_EQ(Int(portal, "a"), 255);
-  RunTo(t0 + 39000);
+  RunUntil(t0 + 39000);
   EXPECT_EQ(Int(portal, "angle"), 179);
-  RunTo(t0 + 47000);
+  RunUntil(t0 + 47000);
   EXPECT_EQ(Int(portal, "a"), 0);
   EXPECT_TRUE(portal->Get<bool>("active"));
-  RunTo(t0 + 48000);
+  RunUntil(t0 + 48000);
   EXPECT_EQ(Int(portal, "angle"), 359);
   EXPECT_EQ(Due("attract_start"), t0 + 75000);
-  RunTo(t0 + 130000);
+  RunUntil(t0 + 130000);
   const std::vector<FrameAt> expected = {{t0 + 35000, kAttractFrame, ""},
                                          {t0 + 80000, kAttractFrame, ""},
                                          {t0 + 125000, kAttractFrame, ""}};
@@ -120,7 +120,7 @@ TEST_F(Tom, AttractCycle) {
 
 TEST_F(Tom, GameOverClosesTheCurtainsAndRearmsTheAttract) {
   Boot();
-  RunTo(kStartTick + 1000);
+  RunUntil(kStartTick + 1000);
   const uint32_t g = Clock::Now();
   EXPECT_EQ(SoundLog(7, 0), (std::vector<std::string>{Trigger(7), "*** Game over"}));
   EXPECT_EQ(Wire(), (std::vector<Frame>{kOffFrame, kGameOverFrame}));
@@ -133,56 +133,56 @@ TEST_F(Tom, GameOverClosesTheCurtainsAndRearmsTheAttract) {
   EXPECT_EQ(Int(right, "a"), 255);
 
   // "outro_end": its command 1 falls in the game over's busy time; the fade starts.
-  RunTo(g + 9);
+  RunUntil(g + 9);
   EXPECT_FALSE(Pending("outro_end"));
   EXPECT_TRUE(Wire().empty());
-  RunTo(g + 1509);
+  RunUntil(g + 1509);
   EXPECT_EQ(Int(left, "a"), 63);
   EXPECT_EQ(Int(right, "a"), 63);
-  RunTo(g + 3000);
+  RunUntil(g + 3000);
   EXPECT_EQ(Int(left, "x"), -81);
   EXPECT_EQ(Int(right, "x"), 593);
   EXPECT_EQ(Int(left, "a"), 0);
   EXPECT_EQ(Int(right, "a"), 0);
-  RunTo(g + 5000);
+  RunUntil(g + 5000);
   EXPECT_EQ(Int(left, "x"), 0);
   EXPECT_EQ(Int(right, "x"), 512);
   EXPECT_TRUE(left->Get<bool>("active"));
   EXPECT_TRUE(right->Get<bool>("active"));
 
   // The busy time ends exactly 9900 ms after the sound.
-  RunTo(g + 9899);
+  RunUntil(g + 9899);
   Sound(53, 0);
   EXPECT_TRUE(Wire().empty());
-  RunTo(g + 9900);
+  RunUntil(g + 9900);
   Sound(53, 0);
   EXPECT_EQ(Wire(), (std::vector<Frame>{{0xFE, 1, 255, 0, 255, 1}}));
 
-  RunTo(g + 24999);
+  RunUntil(g + 24999);
   EXPECT_FALSE(game->Portal()->Get<bool>("active"));
-  RunTo(g + 25000);
+  RunUntil(g + 25000);
   EXPECT_TRUE(game->Portal()->Get<bool>("active"));
-  RunTo(g + 31000);
+  RunUntil(g + 31000);
   EXPECT_EQ(written.back(), (FrameAt{g + 30000, kAttractFrame, ""}));
   EXPECT_EQ(Wire(), (std::vector<Frame>{kAttractFrame}));
 }
 
 TEST_F(Tom, SecondGameOverRestartsTheCurtains) {
   Boot();
-  RunTo(kStartTick + 1000);
+  RunUntil(kStartTick + 1000);
   Sound(7, 0);
-  RunTo(kStartTick + 3000);
+  RunUntil(kStartTick + 3000);
   const uint32_t g2 = Clock::Now();
   Sound(7, 0);
   auto left = game->LeftCurtain();
   auto right = game->RightCurtain();
   EXPECT_EQ(Int(left, "a"), 255);
-  RunTo(g2 + 1509);
+  RunUntil(g2 + 1509);
   EXPECT_EQ(Int(left, "a"), 63);
-  RunTo(g2 + 3000);
+  RunUntil(g2 + 3000);
   EXPECT_EQ(Int(left, "x"), -81);
   EXPECT_EQ(Int(right, "x"), 593);
-  RunTo(g2 + 5000);
+  RunUntil(g2 + 5000);
   EXPECT_EQ(Int(left, "x"), 0);
   EXPECT_EQ(Int(right, "x"), 512);
   // Both game overs sent their two frames: lights off and command 3 always go out.
@@ -194,7 +194,7 @@ TEST_F(Tom, SecondGameOverRestartsTheCurtains) {
 TEST_F(Tom, GameStartStopsTheAttract) {
   Boot();
   const uint32_t t0 = kStartTick;
-  RunTo(t0 + 30500);
+  RunUntil(t0 + 30500);
   PlayFor(30);
   Sound(57, 0);
   playersStarted = 1;
@@ -202,7 +202,7 @@ TEST_F(Tom, GameStartStopsTheAttract) {
   // The player records how it was started before the game start kills it.
   ASSERT_EQ(PlayerRuns().size(), 1u);
   Wire();
-  RunTo(t0 + 31000);
+  RunUntil(t0 + 31000);
   EXPECT_EQ(SoundLog(188, 2), (std::vector<std::string>{Trigger(700), "*** Game Starting"}));
   EXPECT_FALSE(game->videoPlaying);
   EXPECT_EQ(Wire(), (std::vector<Frame>{kOffFrame}));
@@ -211,11 +211,11 @@ TEST_F(Tom, GameStartStopsTheAttract) {
   EXPECT_TRUE(Pending("attract_lights"));
   auto portal = game->Portal();
   EXPECT_EQ(Int(portal, "a"), 0);
-  RunTo(t0 + 32000);
+  RunUntil(t0 + 32000);
   EXPECT_EQ(Int(portal, "a"), 255);
-  RunTo(t0 + 35000);
+  RunUntil(t0 + 35000);
   EXPECT_EQ(written.back(), (FrameAt{t0 + 35000, kAttractFrame, "/boot/assets/jackpot.mp4"}));
-  RunTo(t0 + 200000);
+  RunUntil(t0 + 200000);
   EXPECT_EQ(Wire(), (std::vector<Frame>{kAttractFrame}));
   EXPECT_TRUE(game->actions.empty());
   EXPECT_EQ(Int(portal, "a"), 255);
@@ -307,7 +307,7 @@ TEST_F(Tom, MultiballAndTheOrangeFlash) {
   EXPECT_EQ(Wire(), (std::vector<Frame>{orange}));
 
   // Ball end clears multiball too, stops the video and turns the lights off.
-  RunTo(kStartTick + 2000);
+  RunUntil(kStartTick + 2000);
   Sound(15, 0);
   PlayFor(30);
   Sound(151, 0);
@@ -318,10 +318,10 @@ TEST_F(Tom, MultiballAndTheOrangeFlash) {
   EXPECT_EQ(Wire(), (std::vector<Frame>{{0xFE, 3, 170, 170, 0, 10}, kOffFrame}));
 
   // Inside the bonus's busy time of ten times 1100 ms the flash is dropped.
-  RunTo(kStartTick + 2000 + 10999);
+  RunUntil(kStartTick + 2000 + 10999);
   Sound(121, 0);
   EXPECT_TRUE(Wire().empty());
-  RunTo(kStartTick + 2000 + 11000);
+  RunUntil(kStartTick + 2000 + 11000);
   Sound(121, 0);
   EXPECT_EQ(Wire(), (std::vector<Frame>{orange}));
 }
@@ -333,7 +333,7 @@ TEST_F(Tom, SecondJackpotPlaysNoVideoButLights) {
   playersStarted = 1;
   ASSERT_EQ(PlayerRuns().size(), 1u);
   Sound(13, 0);
-  RunTo(kStartTick + 100);
+  RunUntil(kStartTick + 100);
   EXPECT_EQ(SoundLog(57, 0), (std::vector<std::string>{Trigger(57), "*** JACKPOT SCORED"}));
   const Frame jackpot = {0xFE, 3, 255, 0, 0, 5};
   EXPECT_EQ(Wire(), (std::vector<Frame>{jackpot, kOffFrame, jackpot}));
@@ -350,17 +350,17 @@ TEST_F(Tom, WithoutTheDeviceNoFrameButTheSameBusyTimes) {
     Boot();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Serial device could not be opened\n");
     EXPECT_FALSE(game->Lights().IsOpen());
-    RunTo(kStartTick + 1000);
+    RunUntil(kStartTick + 1000);
     const uint32_t g = Clock::Now();
     Sound(7, 0);
     EXPECT_EQ(game->Lights().BusyUntil(), g + 9900);
-    RunTo(g + 9899);
+    RunUntil(g + 9899);
     Sound(53, 0);
     EXPECT_EQ(game->Lights().BusyUntil(), g + 9900);
-    RunTo(g + 9900);
+    RunUntil(g + 9900);
     Sound(53, 0);
     EXPECT_EQ(game->Lights().BusyUntil(), g + 11000);
-    RunTo(g + 30000);
+    RunUntil(g + 30000);
     EXPECT_EQ(game->Lights().BusyUntil(), g + 30000 + 11000);
     EXPECT_TRUE(written.empty());
     EXPECT_TRUE(Wire().empty());
@@ -380,12 +380,12 @@ TEST_F(Tom, SceneResetLeavesTheRuleSetRunning) {
   auto stranger = std::make_shared<ImageObject>(kLeftCurtain, 77, 5, 1, true,
                                                 "/boot/assets/portal.png");
   BaseGame::AddToBootScene(stranger);
-  RunTo(kStartTick + 1000);
+  RunUntil(kStartTick + 1000);
   const uint32_t g = Clock::Now();
   Sound(7, 0);
   Sound(0, 2);
   Sound(7, 0);
-  RunTo(g + 31000);
+  RunUntil(g + 31000);
   EXPECT_EQ(Int(stranger, "x"), 77);
   EXPECT_EQ(Int(stranger, "a"), 255);
   EXPECT_EQ(Wire(), (std::vector<Frame>{kOffFrame, kGameOverFrame, kOffFrame, kOffFrame,
@@ -403,7 +403,7 @@ TEST_F(Tom, ExpansionTestCyclesTheFiveCommands) {
                                     {0xFE, 4, 0, 255, 0, 2}};
   testing::internal::CaptureStdout();
   game->ExpansionTest();
-  RunTo(kStartTick + 4 * 3500);
+  RunUntil(kStartTick + 4 * 3500);
   const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Sending expansion byte..."), 5);
   EXPECT_EQ(Due("expansion_test"), kStartTick + 5 * 3500);

@@ -52,20 +52,8 @@ void Rig::Boot() {
   initLines = Lines(TestSupport::Stdout([&] { game->Init(); }));
 }
 
-void Rig::RunTo(uint32_t tick) {
-  while (static_cast<int32_t>(tick - Clock::Now()) > 0) {
-    Clock::Advance(1);
-    Pass();
-  }
-}
-
 std::vector<std::string> Rig::SoundLog(uint8_t sound, uint8_t bank) {
   return Lines(RuleSetRig::SoundLog(sound, bank));
-}
-
-std::shared_ptr<GameObject> Rig::BootObject(const std::string& name) {
-  auto layer = DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
-  return layer ? layer->FindObject(name) : nullptr;
 }
 
 std::vector<std::string> Rig::MainVideo(const std::string& file, int layer) {

@@ -49,16 +49,11 @@ class Rig : public TestSupport::RuleSetRig {
 
   // Init, with its standard output kept.
   void Boot();
-  // Passes every ms until the clock reads the tick.
-  void RunTo(uint32_t tick);
   // The standard output of one sound command.
   std::vector<std::string> SoundLog(uint8_t sound, uint8_t bank);
   // Frames the device has received since the last call.
   std::vector<Frame> Wire() { return Frames(light.Drain()); }
 
-  bool Pending(const std::string& action) const { return game->actions.count(action) != 0; }
-  uint32_t Due(const std::string& action) const { return game->actions.at(action).due; }
-  static std::shared_ptr<GameObject> BootObject(const std::string& name);
   // The player's argument vector for a main video of the asset root, as this rule set plays it.
   static std::vector<std::string> MainVideo(const std::string& file, int layer = 1000);
 

@@ -17,15 +17,7 @@ using namespace TZTest;
 
 namespace {
 
-class TZScene : public Rig {
- protected:
-  std::shared_ptr<Layer> Scene() const {
-    return DisplayManager::GetInstance()->GetLayer(DisplayManager::kBootScene);
-  }
-  std::shared_ptr<GameObject> Find(const std::string& name) const {
-    return Scene()->FindObject(name);
-  }
-};
+class TZScene : public Rig {};
 
 enum Kind { kImage, kRectangle, kSprite };
 
@@ -143,12 +135,12 @@ TEST_F(TZScene, InitMakesTheFilesObjectsInCreationOrder) {
   report(kImage, "Modes/SuperSkill/superskill_awards.png");
   for (int i = 0; i < 150; ++i) report(kImage, "Modes/Attract/tz-star.png");
   EXPECT_EQ(Lines(out, "^Could not load "), expected);
-  EXPECT_EQ(Scene()->Objects().size(), 227u);
+  EXPECT_EQ(BootScene()->Objects().size(), 227u);
 }
 
 TEST_F(TZScene, InitPutsTwoHundredTwentySevenObjectsOnTheLayerInItsOrder) {
   Boot();
-  auto layer = Scene();
+  auto layer = BootScene();
   ASSERT_EQ(layer->Objects().size(), 227u);
   size_t images = 0, sheets = 0, rectangles = 0;
   for (const auto& [name, object] : layer->Objects()) {
@@ -178,7 +170,7 @@ TEST_F(TZScene, SingleObjectsStandAsTheTableSays) {
   for (size_t i = 0; i < std::size(kSingles); ++i) {
     const Single& row = kSingles[i];
     SCOPED_TRACE(row.name);
-    auto object = Find(row.name);
+    auto object = BootObject(row.name);
     ASSERT_TRUE(object);
     EXPECT_EQ(object, game->Object(static_cast<TZObject>(i)));
     EXPECT_EQ(object->Get<int>("x"), row.x);
@@ -198,7 +190,7 @@ TEST_F(TZScene, SingleObjectsStandAsTheTableSays) {
   }
   for (const Rectangle& row : kRectangles) {
     SCOPED_TRACE(row.name);
-    auto rect = Find(row.name);
+    auto rect = BootObject(row.name);
     EXPECT_EQ(rect->Get<int>("w"), row.w);
     EXPECT_EQ(rect->Get<int>("h"), row.h);
     EXPECT_EQ(rect->Get<int>("r"), row.colour.r);
@@ -210,7 +202,7 @@ TEST_F(TZScene, SingleObjectsStandAsTheTableSays) {
   }
   for (const Sheet& row : kSheets) {
     SCOPED_TRACE(row.name);
-    auto sheet = Find(row.name);
+    auto sheet = BootObject(row.name);
     EXPECT_EQ(sheet->Get<int>("tileWidth"), row.tileW);
     EXPECT_EQ(sheet->Get<int>("tileHeight"), row.tileH);
     EXPECT_EQ(sheet->Get<int>("tilesPerRow"), row.tilesPerRow);
@@ -224,7 +216,7 @@ TEST_F(TZScene, SingleObjectsStandAsTheTableSays) {
 TEST_F(TZScene, FamiliesStandWhereTheirRowsPutThem) {
   Boot();
   for (size_t i = 0; i < 4; ++i) {
-    auto award = Find(Numbered("popAward", i));
+    auto award = BootObject(Numbered("popAward", i));
     EXPECT_EQ(award, game->PopAward(i));
     EXPECT_EQ(award->Get<int>("x"), 128 + 250 * static_cast<int>(i));
     EXPECT_EQ(award->Get<int>("y"), 390);
@@ -232,7 +224,7 @@ TEST_F(TZScene, FamiliesStandWhereTheirRowsPutThem) {
     EXPECT_FALSE(award->Get<bool>("active"));
   }
   for (size_t i = 0; i < 10; ++i) {
-    auto star = Find(Numbered("rampStar", i));
+    auto star = BootObject(Numbered("rampStar", i));
     EXPECT_EQ(star, game->RampStar(i));
     EXPECT_EQ(star->Get<int>("x"), 400 + 50 * static_cast<int>(i));
     EXPECT_EQ(star->Get<int>("y"), 300);
@@ -241,7 +233,7 @@ TEST_F(TZScene, FamiliesStandWhereTheirRowsPutThem) {
   }
   for (size_t i = 0; i < 30; ++i) {
     SCOPED_TRACE(i);
-    auto coin = Find(Numbered("coin", i));
+    auto coin = BootObject(Numbered("coin", i));
     EXPECT_EQ(coin, game->Coin(i));
     EXPECT_EQ(coin->Get<std::string>("filePath"), kAssets + "Modes/SuperSlot/coin.png");
     EXPECT_GE(coin->Get<int>("x"), 0);
@@ -261,7 +253,7 @@ TEST_F(TZScene, FamiliesStandWhereTheirRowsPutThem) {
   }
   for (size_t i = 0; i < 150; ++i) {
     SCOPED_TRACE(i);
-    auto star = Find(Numbered("attractStar", i));
+    auto star = BootObject(Numbered("attractStar", i));
     EXPECT_EQ(star, game->AttractStar(i));
     const int x = star->Get<int>("x");
     EXPECT_GE(x, 0);

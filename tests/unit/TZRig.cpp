@@ -1,11 +1,8 @@
 #include "tests/unit/TZRig.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <regex>
 
 #include "generated/TZFixtures.h"
@@ -52,14 +49,7 @@ std::string Rig::Boot() {
 void Rig::WriteClip(const std::string& relative) { boot.Write("assets/" + relative, "clip"); }
 
 void Rig::EndMainVideo() {
-  const pid_t pid = game->Players().MainPid();
-  ASSERT_GT(pid, 0);
-  // Not before it has written its record.
-  ASSERT_EQ(player.WaitFor(pid).pid, pid);
-  kill(pid, SIGKILL);
-  siginfo_t info;
-  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-  }
+  ASSERT_NO_FATAL_FAILURE(EndMainPlayer());
   Pass();
 }
 

@@ -65,9 +65,7 @@ class Rig : public TestSupport::RuleSetRig {
   // The clip, looping and layer of every player started so far, oldest first.
   std::vector<Played> Videos();
 
-  // The rule set's delayed actions and sound registrations.
-  bool Pending(const char* action) const { return game->actions.count(action) == 1; }
-  uint32_t Due(const char* action) const { return game->actions.at(action).due; }
+  // The rule set's sound registrations.
   bool Registered(uint8_t sound, uint8_t bank) const {
     return game->soundCallbacks.count(static_cast<uint16_t>(bank * 256 + sound)) == 1;
   }
