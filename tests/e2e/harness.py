@@ -89,9 +89,10 @@ program that answers libgpiod's calls for a simulated "/dev/gpiochip0"):
   ``sound_bus`` (a list of bytes, or script tokens such as "+500" that hold the next byte back
   500 ms) preloads the stand-in, which plays them once the program asks for the strobe line's
   rising edges: for each byte the data lines take its bits, then the strobe line
-  (``sound_bus_strobe``, or the configured one) rises; ``sound_bus_pace`` is the least time
-  between two edges in ms (default 2). The stand-in waits for its reader: a byte goes on the
-  lines only after the one before was read, so none is lost to a slow reader.
+  (``sound_bus_strobe``; the stand-in does not read one written into ``config`` text) rises;
+  ``sound_bus_pace`` is the least time between two edges in ms (default 2). The stand-in waits
+  for its reader: a byte goes on the lines only after the one before was read, so none is lost
+  to a slow reader.
 * ``bus(*bytes)`` feeds further bytes while the program runs; ``gpio_log()`` is the stand-in's
   log, one line per call it answered: "load <program>" when it was preloaded, "open <chip>",
   "request input|rising <offset> <consumer>" (or "... busy"), "read <n> <byte>" for the n-th
@@ -103,7 +104,11 @@ program that answers libgpiod's calls for a simulated "/dev/gpiochip0"):
   preloaded without a script, so that every call goes to the real library); a context manager
   with ``send(*lines)`` (to its standard input), ``end_input()``, ``bus(*bytes)``,
   ``gpio_log()``, ``wait_gpio_log(...)``, ``wait_stdout(pattern, timeout, start=0)``,
-  ``wait_stderr(...)``, ``stdout_lines()``, ``stderr_lines()``, ``wait_exit(timeout)``.
+  ``wait_stderr(...)``, ``wait_stdout_count(...)``, ``wait_stderr_count(...)``,
+  ``stdout_lines()``, ``stderr_lines()``, ``wait_exit(timeout)``.
+* ``harness.wait_until(what, fetch, timeout=10, step=0.02)`` calls fetch() until it returns
+  something other than None and returns it; past the deadline it fails with ``what`` (a text,
+  or a function giving one, to tell what was seen).
 * A scenario that cannot run yet raises ``harness.Skip(reason)``: it prints "SKIP" with the
   reason and does not fail the script.
 """
@@ -215,11 +220,32 @@ def make_assets(build_dir):
     return root
 
 
-def find_tool(build_dir, name):
+def find_file(build_dir, name, executable=False):
+    """The first file of that name below build_dir (only an executable one, if asked)."""
     for dirpath, _dirs, files in os.walk(build_dir):
-        if name in files and os.access(os.path.join(dirpath, name), os.X_OK):
-            return os.path.join(dirpath, name)
-    raise FileNotFoundError("tool %s not built in %s" % (name, build_dir))
+        path = os.path.join(dirpath, name)
+        if name in files and (not executable or os.access(path, os.X_OK)):
+            return path
+    raise FileNotFoundError("%s%s not built in %s"
+                            % ("tool " if executable else "", name, build_dir))
+
+
+def find_tool(build_dir, name):
+    return find_file(build_dir, name, executable=True)
+
+
+def wait_until(what, fetch, timeout=10, step=0.02):
+    """Calls fetch() every step s until it returns something other than None, and returns that.
+    Past the deadline it fails with what: a text, or a function that tells then what was seen."""
+    deadline = time.monotonic() + timeout
+    while True:
+        got = fetch()
+        if got is not None:
+            return got
+        if time.monotonic() > deadline:
+            raise ScenarioFailure("%s within %.0f s" % (what() if callable(what) else what,
+                                                        timeout))
+        time.sleep(step)
 
 
 # ---------------------------------------------------------------- X display
@@ -329,19 +355,41 @@ class _Stream:
                 self.stamps.extend([time.monotonic()] * len(complete))
                 self.cond.notify_all()
 
-    def wait(self, pattern, timeout, start):
-        regex = re.compile(pattern)
+    def _until(self, find, timeout):
+        """find(lines) each time lines come, until it returns something other than None (which
+        is returned), the deadline passes or the stream ends (None)."""
         deadline = time.monotonic() + timeout
         with self.cond:
             while True:
-                for line in self.lines[start:]:
-                    m = regex.search(line)
-                    if m:
-                        return m
+                got = find(self.lines)
+                if got is not None:
+                    return got
                 left = deadline - time.monotonic()
                 if left <= 0 or self.closed:
                     return None
                 self.cond.wait(left)
+
+    def wait(self, pattern, timeout, start):
+        """The re.Match of the first line at or after index start that matches, or None."""
+        regex = re.compile(pattern)
+
+        def first(lines):
+            for line in lines[start:]:
+                m = regex.search(line)
+                if m:
+                    return m
+            return None
+        return self._until(first, timeout)
+
+    def wait_count(self, pattern, count, timeout, start):
+        """Every line at or after index start that matches, once there are count of them, or
+        None."""
+        regex = re.compile(pattern)
+
+        def enough(lines):
+            got = [line for line in lines[start:] if regex.search(line)]
+            return got if len(got) >= count else None
+        return self._until(enough, timeout)
 
     def snapshot(self):
         with self.cond:
@@ -464,13 +512,6 @@ def stand_in_preload(binary, stand_in):
     return " ".join(p for p in (asan_runtime(binary), stand_in) if p)
 
 
-def find_file(build_dir, name):
-    for dirpath, _dirs, files in os.walk(build_dir):
-        if name in files:
-            return os.path.join(dirpath, name)
-    raise FileNotFoundError("%s not built in %s" % (name, build_dir))
-
-
 class GpioBus:
     """The GPIO stand-in's files for one run: the script it plays, the feed it tails while the
     program runs, and the log of the calls it answered."""
@@ -532,11 +573,6 @@ class GpioBus:
             time.sleep(0.02)
 
 
-def _configured_strobe(config):
-    m = re.search(r"^sound_bus_strobe=(\d+)$", config or "", re.M)
-    return int(m.group(1)) if m else None
-
-
 class _Outputs:
     """The waits on a process's output lines and its sound bus, for a run whose stdout and stderr
     are _Streams and whose gpio is a GpioBus or None."""
@@ -552,6 +588,23 @@ class _Outputs:
 
     def wait_stderr(self, pattern, timeout=10, start=0):
         return self._wait(self.stderr, "stderr", pattern, timeout, start)
+
+    def _wait_count(self, stream, what, pattern, count, timeout, start):
+        got = stream.wait_count(pattern, count, timeout, start)
+        if got is None:
+            regex = re.compile(pattern)
+            seen = len([l for l in stream.snapshot()[start:] if regex.search(l)])
+            raise ScenarioFailure("%d %s lines matching %r expected, saw %d"
+                                  % (count, what, pattern, seen))
+        return got
+
+    def wait_stdout_count(self, pattern, count, timeout=10, start=0):
+        """Waits until count stdout lines at or after index start match; returns them."""
+        return self._wait_count(self.stdout, "stdout", pattern, count, timeout, start)
+
+    def wait_stderr_count(self, pattern, count, timeout=10, start=0):
+        """Waits until count stderr lines at or after index start match; returns them."""
+        return self._wait_count(self.stderr, "stderr", pattern, count, timeout, start)
 
     def stdout_lines(self):
         return self.stdout.snapshot()
@@ -676,9 +729,8 @@ class Sandbox(_Outputs):
         self.set_player(player)
         self.gpio = None
         if sound_bus is not None:
-            strobe = (sound_bus_strobe if sound_bus_strobe is not None
-                      else _configured_strobe(config))
-            self.gpio = GpioBus(ctx.gpio_stand_in, self.root, sound_bus, sound_bus_pace, strobe)
+            self.gpio = GpioBus(ctx.gpio_stand_in, self.root, sound_bus, sound_bus_pace,
+                                sound_bus_strobe)
 
     # fixture --------------------------------------------------------
     def _build_fixture(self):
@@ -792,26 +844,6 @@ class Sandbox(_Outputs):
         self.stderr.thread.join(5)
         return code
 
-    def _wait_count(self, stream, what, pattern, count, timeout, start):
-        regex = re.compile(pattern)
-        deadline = time.monotonic() + timeout
-        while True:
-            got = [l for l in stream.snapshot()[start:] if regex.search(l)]
-            if len(got) >= count:
-                return got
-            if time.monotonic() > deadline:
-                raise ScenarioFailure("%d %s lines matching %r expected, saw %d"
-                                      % (count, what, pattern, len(got)))
-            time.sleep(0.02)
-
-    def wait_stdout_count(self, pattern, count, timeout=10, start=0):
-        """Waits until count stdout lines at or after index start match; returns them."""
-        return self._wait_count(self.stdout, "stdout", pattern, count, timeout, start)
-
-    def wait_stderr_count(self, pattern, count, timeout=10, start=0):
-        """Waits until count stderr lines at or after index start match; returns them."""
-        return self._wait_count(self.stderr, "stderr", pattern, count, timeout, start)
-
     def stdout_timed(self):
         """(time.monotonic() when read, line) for every stdout line."""
         return self.stdout.timed()
@@ -917,7 +949,7 @@ class Sandbox(_Outputs):
             if test(image):
                 return image
             if time.monotonic() > deadline:
-                raise ScenarioFailure("%s not on screen within %.0f s" % (what, timeout))
+                raise ScenarioFailure("%s: not on screen within %.0f s" % (what, timeout))
             time.sleep(0.05)
 
     def save_screenshot(self, path):

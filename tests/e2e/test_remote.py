@@ -133,13 +133,7 @@ def count_in(lines, text):
 
 
 def poll_screen(box, test, what, timeout=10):
-    deadline = time.monotonic() + timeout
-    while True:
-        image = box.screenshot()
-        if test(image):
-            return image
-        check(time.monotonic() < deadline, what)
-        time.sleep(0.1)
+    return box.wait_screen(what, test, timeout)
 
 
 def count_near(image, box, colour, tolerance=40):

@@ -2,7 +2,6 @@
 tests/tools/SoundBusProbe.cpp, and the shipped binary, both with the GPIO stand-in preloaded."""
 
 import re
-import time
 
 import harness
 from harness import check
@@ -36,29 +35,19 @@ def pins_line(byte):
     return "Pins " + " ".join(str((byte >> pin) & 1) for pin in range(8))
 
 
-def wait_until(what, fetch, timeout=10):
-    """Polls fetch() until it returns something other than None; fails after the timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        got = fetch()
-        if got is not None:
-            return got
-        if time.monotonic() > deadline:
-            raise harness.ScenarioFailure("%s within %.0f s" % (what, timeout))
-        time.sleep(0.02)
+def commands(lines):
+    """The command part of every "Sound command received" line."""
+    return [re.sub(RECEIVED, "", line) for line in lines if re.search(RECEIVED, line)]
 
 
 def received(tool, start=0):
-    """The command part of every "Sound command received" line from line index start on."""
-    return [re.sub(RECEIVED, "", line) for line in tool.stdout_lines()[start:]
-            if re.search(RECEIVED, line)]
+    """The commands read from line index start on."""
+    return commands(tool.stdout_lines()[start:])
 
 
 def wait_received(tool, count, start=0):
-    """Waits for count "Sound command received" lines at or after line index start."""
-    return wait_until("%d commands read" % count,
-                      lambda: received(tool, start) if len(received(tool, start)) >= count
-                      else None)
+    """Waits for count commands read at or after line index start; returns every one."""
+    return commands(tool.wait_stdout_count(RECEIVED, count, start=start))
 
 
 def pass_events(tool, expected_count):
@@ -74,7 +63,7 @@ def pass_events(tool, expected_count):
         after = lines[lines.index(head.group(0)) + 1:]
         got = [line[len("Event "):] for line in after if line.startswith("Event ")]
         return got[:count] if len(got) >= count else None
-    return wait_until("%d event lines" % count, events)
+    return harness.wait_until("%d event lines" % count, events)
 
 
 def open_probe(tool):

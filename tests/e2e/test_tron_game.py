@@ -209,10 +209,8 @@ def scenario_scripted_game(ctx):
 
         # Bytes from the auxiliary device are echoed raw.
         box.write_aux(b"tron\x01")
-        deadline = time.monotonic() + 5
-        while b"tron\x01" not in box.stdout_bytes() and time.monotonic() < deadline:
-            time.sleep(0.05)
-        check(b"tron\x01" in box.stdout_bytes(), "aux echo")
+        harness.wait_until("aux echo", lambda: b"tron\x01" in box.stdout_bytes() or None,
+                           timeout=5, step=0.05)
 
 
 if __name__ == "__main__":

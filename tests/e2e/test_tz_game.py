@@ -3,7 +3,6 @@ bus, the attract scene and a mode's scene on the screen, a mode's video through 
 player, Escape ending the run."""
 
 import os
-import time
 
 import harness
 from harness import check
@@ -91,10 +90,8 @@ def scenario_scene_modes_and_videos_from_the_sound_bus(ctx):
         box.bus(*BALL_END)
         box.wait_stdout("^CC ended 2$")
         box.wait_stdout("^Ballend routine end$")
-        deadline = time.monotonic() + 10
-        while not gone(run["pid"]):
-            check(time.monotonic() < deadline, "the mode's player is stopped")
-            time.sleep(0.05)
+        harness.wait_until("the mode's player is stopped", lambda: gone(run["pid"]) or None,
+                           step=0.05)
         order = [l for l in box.stdout_lines()
                  if l in ("Ballend routine begin", "CC ended", "CC ended 2",
                           "Ballend clearing mode stack", "Ballend stopping video",
