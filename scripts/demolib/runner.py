@@ -487,7 +487,7 @@ def run(ctx, ruleset, build_dir, on_ready=None, out=sys.stdout, out_dir=None):
     try:
         with ctx.sandbox(config=ruleset.CONFIG, assets=root, player_program=PLAYER,
                          player="sleep", env=screen.program_env(), **options) as box:
-            for name, text in ruleset.WORK_FILES.items():
+            for name, text in getattr(ruleset, "WORK_FILES", {}).items():
                 with open(os.path.join(box.work_dir, name), "w") as f:
                     f.write(text)
             record = Record(box, ruleset, out, screen.scene_layer)

@@ -3,14 +3,13 @@ laid out for 1024 x 768: sling bubbles, a turning whirlpool (a JPEG image), and 
 overlay of four letters over a gradient (JPEG) and drifting hearts, closed by a fade to
 black."""
 
+import cftbl_fixtures
+
+from . import folder_clip, sound_bus
+
 NAME = "cftbl"
 TITLE = "CFTBL"
-STROBE = 5
-CONFIG = "width=0\nheight=0\nremote_port=0\n"
-SANDBOX = {"game": "cftbl", "board": False, "aux": False, "sound_bus_strobe": STROBE,
-           "sound_bus": []}
-WORK_FILES = {}
-READY = ("stdout", r"^Sound bus reader started on GPIO line %d$" % STROBE)
+CONFIG, SANDBOX, READY = sound_bus(NAME)
 LOG_LINES = (r"^(Slings!|Starting whirlpool animation|Ending whirlpool mode|"
              r"Resuming multiball video|Jackpot scored, stopping current video|"
              r"Playing jackpot video|Creature found! Playing video)$|"
@@ -18,12 +17,8 @@ LOG_LINES = (r"^(Slings!|Starting whirlpool animation|Ending whirlpool mode|"
 
 SCREEN = (1024, 768)
 
-CLIPS = [(folder + "/" + folder.rsplit("/", 1)[-1].lower() + ".mp4",
-          6.0 if folder.startswith("Modes/") else 3.0)
-         for folder in ("Modes/SnackBar", "Modes/Multiball", "Modes/MoveYourCar",
-                        "Modes/Attract", "Events/SnackBarOpen", "Events/ShootLeftRamp",
-                        "Events/ShootRightRamp", "Events/FILM", "Events/KissComplete",
-                        "Events/Jackpot", "Events/CreatureFound")]
+CLIPS = [(folder_clip(folder), 6.0 if folder.startswith("Modes/") else 3.0)
+         for folder in cftbl_fixtures.VIDEO_FOLDERS]
 
 IMAGES = [
     ("loading.png", SCREEN, "LOADING", (10, 20, 120)),

@@ -2,18 +2,16 @@
 folder for each sound command number; the sound-call overlay lists the commands that came,
 drawn over the videos."""
 
+from . import sound_bus
+
 NAME = "custom"
 TITLE = "Custom (display map)"
-STROBE = 5
-CONFIG = "width=0\nheight=0\nsoundcalldumps=1\nremote_port=0\n"
-SANDBOX = {"game": "custom", "board": False, "aux": False, "sound_bus_strobe": STROBE,
-           "sound_bus": []}
+CONFIG, SANDBOX, READY = sound_bus(NAME, config="soundcalldumps=1\n")
 WORK_FILES = {"displaymap.txt": """# number|folder|mode (0 random, 1 in name order)|interject|name
 48|Custom/Attract|1|0|Attract loop
 49|Custom/Jackpot|0|1|Jackpot
 31248|Custom/Multiball|0|0|Multiball
 """}
-READY = ("stdout", r"^Sound bus reader started on GPIO line %d$" % STROBE)
 LOG_LINES = r"^Sound \d+ playing"
 
 CLIPS = [

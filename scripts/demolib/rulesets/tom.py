@@ -4,14 +4,11 @@ the curtain halves of the scene, and send six-byte frames to the expansion light
 framed as bus bytes, so the rule set's bank-2 commands (game start, metamorphosis, ...) do not
 come up here."""
 
+from . import sound_bus
+
 NAME = "tom"
 TITLE = "TOM"
-STROBE = 5
-CONFIG = "width=0\nheight=0\nremote_port=0\n"
-SANDBOX = {"game": "tom", "board": False, "aux": False, "sound_bus_strobe": STROBE,
-           "sound_bus": [], "light": True}
-WORK_FILES = {}
-READY = ("stdout", r"^Sound bus reader started on GPIO line %d$" % STROBE)
+CONFIG, SANDBOX, READY = sound_bus(NAME, light=True)
 LOG_LINES = r"^\*\*\* |^SHOOT THE TRUNK!$|^Spirit cards started!$"
 
 CLIPS = [(name, 5.0) for name in (

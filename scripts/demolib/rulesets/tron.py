@@ -2,20 +2,15 @@
 the rule set answers with looping mode videos, one-shot event clips, sliding alerts, lamp
 shows and motor moves."""
 
-import os
-import sys
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
-                                "tests", "e2e"))
-import tron_fixtures  # noqa: E402
+import tron_fixtures
+import tron_watches
 
 NAME = "tron"
 TITLE = "TRON"
 CONFIG = "width=0\nheight=0\n"
 SANDBOX = {"board": True, "aux": True}
-WORK_FILES = {}
 # The script starts once the program has sent the board all its watches.
-READY = ("watches", 77)
+READY = ("watches", len(tron_watches.WATCHES))
 # Program lines the record shows.
 LOG_LINES = r"^\[EVENT\] "
 
@@ -51,26 +46,36 @@ IMAGES = ([(path, (440, 130), ALERT_LABELS[path], colour)
            for path, colour in tron_fixtures.ALERT_IMAGES.items()]
           + [(path, (240, 90), "LOGO", (60, 60, 60)) for path in tron_fixtures.LOGO_IMAGES])
 
+
+
+def hit(at, name):
+    """A script step that hits the one watch of that name."""
+    checksums = [w[5] for w in tron_watches.WATCHES if w[0] == name]
+    if len(checksums) != 1:
+        raise KeyError("%d watches named %r" % (len(checksums), name))
+    return (at, "hit", checksums[0], name)
+
+
 # (seconds after the board has the watches, step, ...): "hit" checksum and watch name,
 # "shot" caption, "end".
 SCRIPT = [
     (0.8, "shot", "Start: the gameplay video loops in the player's window (layer 1000) under "
                   "the scene, whose red v1.2 shows for 5 s"),
-    (1.0, "hit", 0xE62EBA34, "Ball added"),
-    (1.3, "hit", 0x2884B813, "Quorra shot hit"),
+    hit(1.0, "Ball added"),
+    hit(1.3, "Quorra shot hit"),
     (2.6, "shot", "Two shots: their alerts slide in over the gameplay video, Ball added on the "
                   "left, Quorra hit on the right"),
-    (3.0, "hit", 0xFE232C2B, "Quorra multiball start"),
+    hit(3.0, "Quorra multiball start"),
     (4.4, "shot", "Quorra multiball: its video replaces the gameplay one (layer 1001); it is "
                   "started without keep-rendering, so the scene stays as last drawn"),
-    (5.5, "hit", 0x752AB7D0, "Quorra jackpot"),
-    (6.5, "hit", 0x28F2A2A4, "LCMB start"),
-    (7.5, "hit", 0xD77E4C90, "ZEN"),
-    (7.7, "hit", 0x782B4893, "Recognizer hit"),
+    hit(5.5, "Quorra jackpot"),
+    hit(6.5, "LCMB start"),
+    hit(7.5, "ZEN"),
+    hit(7.7, "Recognizer hit"),
     (9.0, "shot", "Light cycle multiball: its mode video (layer 1002) with the scene drawn "
                   "over it again: ZEN on the right, Recognizer hit on the left (the Quorra "
                   "jackpot clip played at layer 900, under the main video)"),
-    (10.5, "hit", 0x789E027F, "Bonus Begin"),
+    hit(10.5, "Bonus Begin"),
     (12.0, "shot", "End of ball: every mode is cleared and the gameplay video is back "
                    "(layer 1003)"),
     (12.8, "end"),

@@ -3,14 +3,13 @@ twinkle), mode scenes of scrolling, turning and running images and sprite sheets
 and full-screen videos. Its scene is laid out for a band of 1280 x 390 at the top, the player's
 window. Bank-122 commands go on the bus as 0x7A and the sound; (43, 7) cannot be framed there."""
 
+import tz_fixtures
+
+from . import folder_clip, sound_bus
+
 NAME = "tz"
 TITLE = "TZ"
-STROBE = 5
-CONFIG = "width=0\nheight=0\nremote_port=0\n"
-SANDBOX = {"game": "tz", "board": False, "aux": False, "sound_bus_strobe": STROBE,
-           "sound_bus": []}
-WORK_FILES = {}
-READY = ("stdout", r"^Sound bus reader started on GPIO line %d$" % STROBE)
+CONFIG, SANDBOX, READY = sound_bus(NAME)
 LOG_LINES = (r"^(TZ Game starting!|SPIRAL STARTED|Spiral ended|Animating TSM|"
              r"TOWN SQUARE MADNESS ENDED|Ballend routine (begin|end)|SS ended|Greed ended|"
              r"Battle power flash|JACKPOT SCORED|MB ended|CC ended|CM ended|Normal play.*)$|"
@@ -18,20 +17,11 @@ LOG_LINES = (r"^(TZ Game starting!|SPIRAL STARTED|Spiral ended|Animating TSM|"
 
 BAND = (1280, 390)
 
-CLIPS = ([(folder + "/" + folder.rsplit("/", 1)[-1].lower() + ".mp4", 3.0)
-          for folder in ("Modes/Attract", "Events/Intro", "Events/Ramp", "Events/Gumball",
-                         "Events/Camera")]
-         + [(folder + "/" + folder.rsplit("/", 1)[-1].lower() + ".mp4", 6.0)
-            for folder in ("Modes/ClockChaos", "Modes/ClockMillions", "Modes/Powerball")]
-         + [("Modes/Multiball/spacetravel-movingonly.mp4", 6.0),
-            ("Modes/Multiball/jackpot.mp4", 3.0),
-            ("Modes/BattlePower/explosion.mp4", 3.0),
-            ("Modes/FastLock/return_to_your_homes.mp4", 3.0),
-            ("Modes/FastLock/do_not_panic.mp4", 3.0),
-            ("Modes/FastLock/its_only_pinball.mp4", 3.0),
-            ("Modes/FastLock/taf_cousin_it.mp4", 3.0),
-            ("tzintro-cgi-cropped-bw.mp4", 3.0),
-            ("spacetravel-cropped.mp4", 3.0)])
+# The mode videos that loop are longer than the clips that play once.
+LOOPING = {"Modes/ClockChaos/clockchaos.mp4", "Modes/ClockMillions/clockmillions.mp4",
+           "Modes/Powerball/powerball.mp4", "Modes/Multiball/spacetravel-movingonly.mp4"}
+CLIPS = [(path, 6.0 if path in LOOPING else 3.0)
+         for path in [folder_clip(f) for f in tz_fixtures.VIDEO_FOLDERS] + tz_fixtures.CLIPS]
 
 IMAGES = [
     ("loading.png", BAND, "LOADING", (90, 90, 90)),
