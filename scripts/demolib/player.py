@@ -34,6 +34,8 @@ VALUED = {"-n", "--fps", "--win", "--aspect-mode", "--orientation", "--threshold
 TURNS = {"90": "transpose=clock", "180": "hflip,vflip", "270": "transpose=cclock"}
 TITLE = "omxplayer %d layer %d start %.6f %s"
 TITLE_PATTERN = re.compile(r"^omxplayer (\d+) layer (-?\d+) start ([0-9.]+) ")
+# Window name patterns: one player's window (by its pid), the program's window.
+PLAYER_WINDOW = "^omxplayer %d "
 PROGRAM_WINDOW = "^Pinball Display$"
 FALLBACK_SCREEN = (1366, 768)
 WINDOW_WAIT_S = 15
@@ -70,7 +72,9 @@ def record(argv, ns, fds):
 
 
 def parse(args):
-    options = {"loop": False, "win": None, "orientation": "0", "layer": 0, "file": ""}
+    """The options the player takes from its arguments (without the program name); the layer
+    is None without a number."""
+    options = {"loop": False, "win": None, "orientation": "0", "layer": None, "file": ""}
     i = 0
     while i < len(args):
         word = args[i]
@@ -95,12 +99,17 @@ def parse(args):
     return options
 
 
-def xdotool(*args):
+def xdotool(*args, env=None):
     try:
         return subprocess.run(["xdotool"] + list(args), capture_output=True, text=True,
-                              stdin=subprocess.DEVNULL, timeout=10).stdout
+                              stdin=subprocess.DEVNULL, timeout=10, env=env).stdout
     except (OSError, subprocess.TimeoutExpired):
         return ""
+
+
+def visible_windows(pattern, env=None):
+    """Ids of the visible windows whose names match the pattern."""
+    return xdotool("search", "--onlyvisible", "--name", pattern, env=env).split()
 
 
 def screen_size():
@@ -140,7 +149,7 @@ def ffplay_command(options, title):
 def player_windows():
     """(layer, start, window id) of every player window on the screen."""
     found = []
-    for wid in xdotool("search", "--onlyvisible", "--name", "^omxplayer ").split():
+    for wid in visible_windows("^omxplayer "):
         m = TITLE_PATTERN.match(xdotool("getwindowname", wid).strip())
         if m:
             found.append((int(m.group(2)), float(m.group(3)), int(wid)))
@@ -150,7 +159,7 @@ def player_windows():
 def restack(pid):
     """Waits for this player's window, then puts every player window in layer order."""
     deadline = time.monotonic() + WINDOW_WAIT_S
-    while not xdotool("search", "--onlyvisible", "--name", "^omxplayer %d " % pid).split():
+    while not visible_windows(PLAYER_WINDOW % pid):
         if time.monotonic() > deadline:
             return
         time.sleep(0.05)
@@ -165,8 +174,8 @@ def restack(pid):
             scene_layer = None
         if scene_layer is not None:
             # Before the players of its layer, which came later.
-            stack += [(scene_layer, float("-inf"), int(wid)) for wid in
-                      xdotool("search", "--onlyvisible", "--name", PROGRAM_WINDOW).split()]
+            stack += [(scene_layer, float("-inf"), int(wid))
+                      for wid in visible_windows(PROGRAM_WINDOW)]
         raises = []
         for _layer, _start, wid in sorted(stack):
             raises += ["windowraise", str(wid)]
@@ -195,7 +204,7 @@ def main(argv):
     record(argv, ns, open_descriptors())
     options = parse(argv[1:])
     pid = os.getpid()
-    title = TITLE % (pid, options["layer"], ns / 1e9, os.path.basename(options["file"]))
+    title = TITLE % (pid, options["layer"] or 0, ns / 1e9, os.path.basename(options["file"]))
     command = ffplay_command(options, title)
     start_stacker(pid)
     env = {k: v for k, v in os.environ.items() if k not in NOT_FOR_FFPLAY}

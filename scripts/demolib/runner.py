@@ -16,10 +16,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 import harness  # noqa: E402
 
-from demolib import assets, x11  # noqa: E402
+from demolib import assets, player, x11  # noqa: E402
 
 PLAYER = os.path.join(HERE, "player.py")
-PROGRAM_WINDOW = "^Pinball Display$"
 # The layer of the program's window among the players' layers: SDL's video driver for the
 # cabinet's board puts its window at layer 10000 unless told otherwise, so players of lower
 # layers run under the scene and those of higher layers in front of it.
@@ -124,35 +123,30 @@ class Screen:
 # ---------------------------------------------------------------- decoding for the record
 
 
+def player_options(run):
+    """The options of a recorded player start, as the demo's player takes them."""
+    return player.parse(run["argv"][1:])
+
+
 def video_line(run, main_layer, scene_layer=None):
     """A player start as the record shows it."""
-    argv = run["argv"]
-    path = argv[-1] if len(argv) > 1 else ""
+    options = player_options(run)
+    path = options["file"]
     if path.startswith(ASSET_ROOT):
         path = path[len(ASSET_ROOT):]
-    layer = _option(argv, "--layer")
-    window = _option(argv, "--win")
+    layer, window = options["layer"], options["win"]
     if window is not None:
-        kind = "main, looping" if "--loop" in argv else "main, once"
+        kind = "main, looping" if options["loop"] else "main, once"
         where = "window %s" % window
     else:
         kind = "interjected"
         where = "whole screen"
     line = "video   %s: %s (%s, layer %s)" % (kind, path or "(no file)", where, layer)
-    if window is None and main_layer is not None and layer is not None and \
-            int(layer) < main_layer:
+    if window is None and main_layer is not None and layer is not None and layer < main_layer:
         line += ", under the main video (layer %d)" % main_layer
-    if scene_layer is not None and layer is not None and int(layer) > scene_layer:
+    if scene_layer is not None and layer is not None and layer > scene_layer:
         line += ", in front of the scene (layer %d)" % scene_layer
     return line
-
-
-def _option(argv, name):
-    if name in argv:
-        i = argv.index(name)
-        if i + 1 < len(argv):
-            return argv[i + 1]
-    return None
 
 
 def light_line(frame):
@@ -275,7 +269,7 @@ class Record:
     """Prints what happened, in time order, with the seconds since the script began."""
 
     def __init__(self, box, ruleset, out=sys.stdout, scene_layer=None):
-        self.box, self.ruleset, self.out = box, ruleset, out
+        self.box, self.out = box, out
         self.scene_layer = scene_layer
         self.t0 = None
         self.lines_seen = 0
@@ -286,7 +280,6 @@ class Record:
         self.pattern = re.compile(ruleset.LOG_LINES)
         self.lamps = LampRecord()
         self.light = LightReader(box) if ruleset.SANDBOX.get("light") else None
-        self.light_frames = []
         self.runs = []
         self.last_stamp = 0.0
 
@@ -328,14 +321,13 @@ class Record:
         items.extend(self.lamps.due(now))
         if self.light:
             for at, frame in self.light.take():
-                self.light_frames.append(frame)
                 items.append((at, light_line(frame)))
         for at, item in sorted(items, key=lambda i: i[0]):
             if isinstance(item, dict):
                 self.say(video_line(item, self.main_layer, self.scene_layer), at)
-                layer = _option(item["argv"], "--layer")
-                if "--win" in item["argv"] and layer is not None:
-                    self.main_layer = int(layer)
+                options = player_options(item)
+                if options["win"] is not None and options["layer"] is not None:
+                    self.main_layer = options["layer"]
             else:
                 self.say(item, at)
 
@@ -345,7 +337,6 @@ class Record:
         if self.light:
             self.light.stop()
             for at, frame in self.light.take():
-                self.light_frames.append(frame)
                 self.say(light_line(frame), at)
 
 
@@ -361,12 +352,10 @@ def wait_for_windows(box, runs):
     """Waits a little for the window of every player that still runs and for its first
     frames, so that a screenshot shows the clips the program has started."""
     deadline = time.monotonic() + WINDOW_WAIT_S
+    env = box.ctx.display.env()
     for run in runs:
         while _alive(run["pid"]):
-            found = subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--name", "^omxplayer %d " % run["pid"]],
-                env=box.ctx.display.env(), capture_output=True, text=True,
-                stdin=subprocess.DEVNULL).stdout.split()
+            found = player.visible_windows(player.PLAYER_WINDOW % run["pid"], env)
             if time.monotonic() > deadline:
                 break
             if found:
@@ -378,16 +367,13 @@ def wait_for_windows(box, runs):
 def focus_program(box):
     """Keys go to the program's window, whatever lies above it."""
     env = box.ctx.display.env()
-    for wid in subprocess.run(["xdotool", "search", "--onlyvisible", "--name", PROGRAM_WINDOW],
-                              env=env, capture_output=True, text=True,
-                              stdin=subprocess.DEVNULL).stdout.split():
+    for wid in player.visible_windows(player.PROGRAM_WINDOW, env):
         subprocess.run(["xdotool", "windowfocus", wid], env=env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def wait_ready(box, ruleset):
     kind, value = ruleset.READY
-    box.wait_stdout("^Entering run loop$", READY_TIMEOUT_S)
     if kind == "watches":
         box.board.wait_events(value, READY_TIMEOUT_S, "rx", cmd="0x13")
     elif kind == "stdout":
@@ -422,7 +408,7 @@ def _wrap(text, width=88):
 def _play(box, ruleset, record, shots_dir, on_ready):
     """Starts the program, plays the script and ends the program with Escape; returns the
     exit code and the screenshots."""
-    box.start()
+    box.start_to_loop(READY_TIMEOUT_S)
     wait_ready(box, ruleset)
     if on_ready:
         on_ready(box)
@@ -483,10 +469,9 @@ def run(ctx, ruleset, build_dir, on_ready=None, out=sys.stdout, out_dir=None):
         out.write("No compositing manager on %s: the videos are drawn over the program's "
                   "window, so the scene shows only outside them (without DISPLAY the demo "
                   "runs on Xvfb with one).\n" % ctx.display.name)
-    options = dict(ruleset.SANDBOX)
     try:
         with ctx.sandbox(config=ruleset.CONFIG, assets=root, player_program=PLAYER,
-                         player="sleep", env=screen.program_env(), **options) as box:
+                         player="sleep", env=screen.program_env(), **ruleset.SANDBOX) as box:
             for name, text in getattr(ruleset, "WORK_FILES", {}).items():
                 with open(os.path.join(box.work_dir, name), "w") as f:
                     f.write(text)
@@ -500,7 +485,7 @@ def run(ctx, ruleset, build_dir, on_ready=None, out=sys.stdout, out_dir=None):
         screen.close()
     contact_sheet(shots, sheet, "%s demo: pinball-display with rule set %s" % (
         ruleset.TITLE, ruleset.NAME))
-    main = sum(1 for r in record.runs if "--win" in r["argv"])
+    main = sum(1 for r in record.runs if player_options(r)["win"] is not None)
     out.write("The program ended with exit code %d; %d players started (%d main, %d "
               "interjected); %d screenshots in %s\n" % (code, len(record.runs), main,
                                                        len(record.runs) - main, len(shots),
