@@ -17,7 +17,6 @@ Goal: median within one idle pass, 99th percentile within two, in the same run.
     python3 bench/watch_latency.py --binary build/normal/pinball-display --build-dir build/normal
 """
 
-import json
 import statistics
 import sys
 import time
@@ -68,13 +67,8 @@ def keyed_pass_period(box):
 
 
 def player_starts(box):
-    """Start times of the players so far; a record still being written is left for later."""
-    try:
-        with open(box.player_log) as f:
-            text = f.read()
-    except FileNotFoundError:
-        return []
-    return [json.loads(line)["t"] for line in text.split("\n")[:-1] if line.strip()]
+    """Start times of the players so far."""
+    return [run["t"] for run in box.player_runs()]
 
 
 def hit_block(box, first, count, missed):
