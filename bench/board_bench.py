@@ -1,7 +1,7 @@
 """What the board benchmarks share (bench/watch_latency.py, bench/board_flood.py): the shipped
 binary booted in the end-to-end sandbox with the simulated board, and the run around a
-measurement (arguments, the reasons it cannot run here, the sandbox context's clean-up).
-Passes are timed from outside with bench/pass_probe.py.
+measurement (arguments, the reasons it cannot run here, the sandbox context's clean-up; the
+last also for bench/text_cost.py). Passes are timed from outside with bench/pass_probe.py.
 """
 
 import contextlib
@@ -17,10 +17,11 @@ import harness  # noqa: E402
 import pass_probe  # noqa: E402
 
 
-def measured(measure):
-    """What measure(ctx) returns, or None after printing why passes cannot be timed here."""
+def measured(measure, needs_probe=True):
+    """What measure(ctx) returns, or None after printing why it cannot run here (with
+    needs_probe, also why passes cannot be timed)."""
     args = harness.parse_args()
-    reason = harness.skip_reason() or pass_probe.available()
+    reason = harness.skip_reason() or (pass_probe.available() if needs_probe else None)
     if reason:
         print("SKIPPED: " + reason)
         return None

@@ -8,16 +8,19 @@ the pass that ran the command (the dispatcher runs both in one pass).
 
 Goal: a refused text adds no more than a few megabytes and the echo returns within one frame.
 
-    python3 bench/text_cost.py --binary build/pinball-display --build-dir build
+    python3 bench/text_cost.py --binary build/normal/pinball-display --build-dir build/normal
 """
 
-import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import harness  # noqa: E402
-from test_remote import Client, compact, config, free_port  # noqa: E402
+# board_bench puts the end-to-end harness on the path.
+import board_bench
+import harness
+from test_remote import Client, compact, free_port, started
+from test_remote_limits import peak_rss
+
+MB = 1024 * 1024
 
 FONT = "/boot/assets/russo_one.ttf"
 # (what, font key, point size of a loaded font or None for a system font, text)
@@ -28,25 +31,16 @@ CASES = [
 ]
 
 
-def vm_hwm(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) // 1024
-    return -1
-
-
 def run_case(ctx, what, font, size, text):
     port = free_port()
-    with ctx.sandbox(config=config(port), empty_folders=["Modes/Gameplay"]) as box:
-        box.start_to_loop()
+    with started(ctx, port) as box:
         c = Client(port, timeout=120)
         c.send(cmd="createLayer", name="remote", renderOrder=10)
         if size:
             c.send(cmd="loadFont", name=font, filename=FONT, size=size)
         c.barrier()
         time.sleep(0.5)
-        before = vm_hwm(box.pid)
+        before = peak_rss(box) // MB
         began = time.monotonic()
         c.send(cmd="createTextObject", layer="remote", font=font, name="t", x=0, y=0,
                renderOrder=1, active=True, text=text, foreground=[255, 255, 255, 255],
@@ -54,24 +48,21 @@ def run_case(ctx, what, font, size, text):
         c.send(cmd="echo", tag="after")
         c.read_until(compact({"cmd": "echo", "tag": "after"}), timeout=120)
         took = time.monotonic() - began
-        after = vm_hwm(box.pid)
+        after = peak_rss(box) // MB
         refused = [l for l in box.stderr_lines() if l.startswith("Text refused")]
         print("%-26s peak %5d MB -> %5d MB   pass %6.3f s   %s" % (
             what, before, after, took, refused[0] if refused else "(taken)"), flush=True)
 
 
+def run_cases(ctx):
+    for case in CASES:
+        run_case(ctx, *case)
+    return len(CASES)
+
+
 def main():
-    args = harness.parse_args()
-    reason = harness.skip_reason()
-    if reason:
-        print("SKIPPED: " + reason)
+    if board_bench.measured(run_cases, needs_probe=False) is None:
         return harness.SKIP
-    ctx = harness.Context(args.binary, args.build_dir)
-    try:
-        for case in CASES:
-            run_case(ctx, *case)
-    finally:
-        ctx.close()
     return 0
 
 
