@@ -15,7 +15,7 @@ queue limit needs that).
 
 Goal: at least 20,000 commands/s on one connection, no gap over 40 ms (33 ms plus one pass).
 
-    python3 bench/remote_flood.py --binary build/pinball-display --build-dir build
+    python3 bench/remote_flood.py --binary build/normal/pinball-display --build-dir build/normal
 """
 
 import os
@@ -35,6 +35,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import harness  # noqa: E402
+from test_remote import Client, compact, config, free_port  # noqa: E402
 
 OBJECTS = 100
 COMMANDS = 100000
@@ -50,12 +51,6 @@ def build_probe(folder):
     subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", path,
                     os.path.join(HERE, "present_probe.c"), "-ldl"], check=True)
     return path
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class Program:
@@ -112,24 +107,16 @@ class Program:
         return len(os.listdir("/proc/%d/fd" % self.box.proc.pid))
 
 
-class Client:
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port))
-        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        self.seen = b""
+def connect(port):
+    """A remote client whose lines go out at once (no Nagle delay)."""
+    client = Client(port, timeout=120)
+    client.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return client
 
-    def wait_for(self, tag, timeout=120):
-        self.sock.settimeout(timeout)
-        needle = ('"tag":"%s"' % tag).encode()
-        while needle not in self.seen:
-            got = self.sock.recv(1 << 16)
-            if not got:
-                raise harness.ScenarioFailure("connection closed while waiting for " + tag)
-            self.seen += got
-        self.seen = self.seen[self.seen.index(needle) + len(needle):]
 
-    def close(self):
-        self.sock.close()
+def wait_echo(client, tag):
+    """Reads until the echo of that tag is back."""
+    client.read_until(compact({"cmd": "echo", "tag": tag}), timeout=120)
 
 
 def echo(tag):
@@ -148,7 +135,7 @@ def longest_gap_ms(times, start, end):
 
 
 def flood_round(program, port, clients, tag, in_flight):
-    links = [Client(port) for _ in range(clients)]
+    links = [connect(port) for _ in range(clients)]
     share = COMMANDS // clients
     batch = max(1, in_flight // clients - 1) if in_flight else share
 
@@ -156,8 +143,8 @@ def flood_round(program, port, clients, tag, in_flight):
         for b, first in enumerate(range(0, share, batch)):
             lines = b"".join(set_property(n) for n in range(first, min(share, first + batch)))
             name = "%s.%d.%d" % (tag, i, b)
-            links[i].sock.sendall(lines + echo(name))
-            links[i].wait_for(name)
+            links[i].send_raw(lines + echo(name))
+            wait_echo(links[i], name)
 
     threads = [threading.Thread(target=run, args=(i,)) for i in range(clients)]
     began = time.monotonic()
@@ -180,14 +167,14 @@ def spread(values, form="%.1f"):
 
 
 def measure_floods(program, port, in_flight):
-    setup = Client(port)
+    setup = connect(port)
     for i in range(OBJECTS):
-        setup.sock.sendall(
+        setup.send_raw(
             ('{"cmd":"createRectangle","layer":"bootscene","name":"r%d","x":%d,"y":%d,"w":40,'
              '"h":30,"renderOrder":0,"active":true,"color":[200,50,50,255],"border":2,'
              '"borderColor":[255,255,255,255]}\r\n' % (i, i * 13 % 1366, i * 7 % 768)).encode())
-    setup.sock.sendall(echo("setup"))
-    setup.wait_for("setup")
+    setup.send_raw(echo("setup"))
+    wait_echo(setup, "setup")
     setup.close()
     for clients in (1, 64):
         rounds = [flood_round(program, port, clients, "r%d.%d" % (clients, r), in_flight)
@@ -209,10 +196,10 @@ def measure_floods(program, port, in_flight):
 def measure_garbage(program, port):
     before = len(program.stderr_lines())
     line = b"garbage line that is no JSON\r\n"
-    flood = Client(port)
+    flood = connect(port)
     began = time.monotonic()
-    flood.sock.sendall(line * (GARBAGE_BYTES // len(line)) + echo("garbage"))
-    flood.wait_for("garbage")
+    flood.send_raw(line * (GARBAGE_BYTES // len(line)) + echo("garbage"))
+    wait_echo(flood, "garbage")
     took = time.monotonic() - began
     flood.close()
     time.sleep(0.5)
@@ -259,9 +246,8 @@ def main():
     try:
         probe = build_probe(folder)
         port = free_port()
-        config = "width=0\nheight=0\nremote_port=%d\n" % port
         # No gameplay video, so the scene stays drawn.
-        with ctx.sandbox(config=config, empty_folders=["Modes/Gameplay"]) as box:
+        with ctx.sandbox(config=config(port), empty_folders=["Modes/Gameplay"]) as box:
             program = Program(box, probe, folder)
             try:
                 run_all(program, port, args.in_flight)
