@@ -9,47 +9,24 @@
 # remove native packages whenever the archive is newer than this machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/deps-common.sh
 arch=${1:-}
 case $arch in
-  armhf) triplet=arm-linux-gnueabihf; qemu=qemu-user-static ;;
-  arm64) triplet=aarch64-linux-gnu; qemu=qemu-user-static ;;
+  armhf) triplet=arm-linux-gnueabihf ;;
+  arm64) triplet=aarch64-linux-gnu ;;
   *) echo "usage: $0 armhf|arm64" >&2; exit 2 ;;
 esac
 sysroot=${PD_SYSROOT:-build/sysroots/$arch}
+target_packages=(libc6-dev libstdc++-12-dev "${dev_packages[@]}")
 
-host_packages=(cmake pkg-config "g++-$triplet" "$qemu" mmdebstrap)
-target_packages=(
-  libc6-dev libstdc++-12-dev
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
-  nlohmann-json3-dev libtinyxml2-dev libboost-dev libboost-system-dev libgpiod-dev
-  libgtest-dev
-)
-
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-
-# Host tools. The plan is simulated first: this only adds packages, and stops rather than
-# upgrade, downgrade or remove any installed one (other builds may be using them).
-missing=()
-for p in "${host_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  $sudo apt-get update
-  plan=$(apt-get -s install --no-install-recommends "${missing[@]}")
-  # "Inst name [installed version] (new version ...)" replaces an installed package.
-  if grep -E '^Remv |^Inst [^ ]+ \[' <<<"$plan"; then
-    echo "Installing ${missing[*]} would change the installed packages above; install them by hand" >&2
-    exit 1
-  fi
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# Host tools. This only adds packages, and stops rather than upgrade, downgrade or remove any
+# installed one (other builds may be using them).
+install_missing --only-add cmake pkg-config "g++-$triplet" qemu-user-static mmdebstrap
 
 # The sysroot: the target's packages and their dependencies, unpacked (no maintainer scripts
 # run, so no emulation is needed), from the same archive as this machine's own packages.
-# Remade whenever this script (its package list, its layout) changes.
-stamp="$arch $(sha256sum < scripts/install-cross-deps.sh | cut -d' ' -f1)"
+# Remade whenever this script or the shared list (its packages, its layout) changes.
+stamp="$arch $(cat scripts/install-cross-deps.sh scripts/deps-common.sh | sha256sum | cut -d' ' -f1)"
 if [ -f "$sysroot/.packages" ] && [ "$(cat "$sysroot/.packages")" = "$stamp" ]; then
   echo "Sysroot $sysroot is up to date"
   exit 0
