@@ -11,6 +11,17 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 # what failed. Leak checking is on; it ignores only the third-party leaks tests/lsan.supp names.
 lsan_options="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 
+# A build log's warnings, once each.
+warnings() {
+  grep -E ': warning:' "$1" | sort -u || true
+}
+
+# A failed build log's errors and its last N lines: failed_build LOG N.
+failed_build() {
+  grep -E -A3 ': (fatal )?error:|undefined reference|CMake Error' "$1" | head -n 100 || true
+  tail -n "$2" "$1"
+}
+
 # Configures and builds; prints the warnings, and on failure the errors and the log's end.
 build() {
   local dir=$1; shift
@@ -18,12 +29,11 @@ build() {
   local log=$dir/build.log
   echo "Building $dir"
   if ! { cmake -S . -B "$dir" "$@" && cmake --build "$dir" -j"$jobs"; } >"$log" 2>&1; then
-    grep -E -A3 ': (fatal )?error:|undefined reference|CMake Error' "$log" | head -n 100 || true
-    tail -n 15 "$log"
+    failed_build "$log" 15
     echo "FAILED: building $dir (whole output in $log)"
     return 1
   fi
-  grep -E ': warning:' "$log" | sort -u || true
+  warnings "$log"
 }
 
 # Prints ctest's output without the lines of the tests that passed: the failures with their
@@ -107,11 +117,10 @@ cross_tests() {
   mkdir -p build
   echo "Building and testing for $arch"
   bash scripts/cross-test.sh "$arch" >"$log" 2>&1 || status=$?
-  grep -E ': warning:' "$log" | sort -u || true
+  warnings "$log"
   grep -E '^Left out|tests passed|tests failed|\*\*\*Failed|\*\*\*Exception|\*\*\*Timeout' "$log" || true
   if [ "$status" -ne 0 ]; then
-    grep -E -A3 ': (fatal )?error:|undefined reference|CMake Error' "$log" | head -n 100 || true
-    tail -n 40 "$log"
+    failed_build "$log" 40
     echo "FAILED: the $arch build or its tests (whole output in $log)"
   fi
   return "$status"
